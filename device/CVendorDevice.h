@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "device/LinkKind.h"
+#include "device/VendorCommands.h"
+
+class COperator;
+class CPacketTrace;
+class CUartLink;
+class CUsbLink;
+
+// One connection to the chip for the length of one procedure. Owns one link;
+// the link opens at the first command and closes when the connection is deleted.
+class CVendorDevice {
+public:
+    // portName is the serial port's device path; speed its baud rate. A USB
+    // connection (kind other than LINK_UART) uses neither. Nothing is opened yet.
+    // op receives the link's own messages; trace, when given, every packet.
+    CVendorDevice(LinkKind kind, const std::string& portName, std::uint32_t speed,
+                  COperator& op, CPacketTrace* trace = nullptr);
+    virtual ~CVendorDevice();
+
+    CVendorDevice(const CVendorDevice&) = delete;
+    CVendorDevice& operator=(const CVendorDevice&) = delete;
+
+    // Sends one command and waits up to timeoutMs for its complete event.
+    bool Exchange(const std::uint8_t* command, int commandLength,
+                  std::uint8_t* response, int* responseLength, std::uint32_t timeoutMs);
+
+    // True when the event is a successful answer to the command; then, when
+    // returnParams is given, its return parameters are copied into it.
+    static bool CheckComplete(const std::uint8_t* event, const std::uint8_t* command,
+                              std::uint8_t* returnParams);
+
+    // out must hold RETURN_PARAMS_CAPACITY bytes: three echo bytes, then the data.
+    bool ReadEeprom(std::uint16_t address, std::uint8_t n, std::uint8_t* out);
+    bool ReadMemory(std::uint16_t address, std::uint8_t n, std::uint8_t* out);
+    bool WriteEeprom(std::uint16_t address, std::uint8_t n, const std::uint8_t* data);
+    bool WriteMemory(std::uint16_t address, std::uint8_t n, const std::uint8_t* data);
+    bool RestoreDefaultsStep1();
+    bool RestoreDefaultsStep2(std::uint32_t timeoutMs);
+    bool RestoreDefaultsStep3(std::uint32_t timeoutMs);
+    bool PrepareClear(std::uint8_t value);
+
+private:
+    LinkKind m_linkKind;
+    std::unique_ptr<CUartLink> m_uartLink;
+    std::unique_ptr<CUsbLink> m_usbLink;
+    std::uint8_t m_response[RESPONSE_BUFFER_SIZE] = {};
+    int m_responseLength = 0;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "device/LinkKind.h"
+
+class COperator;
+class CProgress;
+class CPacketTrace;
+class CVendorDevice;
+
+// The link settings every procedure hands to its device connection.
+struct CLinkSettings {
+    LinkKind kind = LINK_UART;
+    std::string port;            // the serial port's device path
+    std::uint32_t baud = 115200;
+};
+
+// What a procedure needs from its front end: where messages and progress go,
+// and how to reach the chip.
+struct CProcedureContext {
+    COperator& op;
+    CProgress& progress;
+    CLinkSettings link;
+    CPacketTrace* trace = nullptr;
+
+    // A fresh connection for the current link settings.
+    std::unique_ptr<CVendorDevice> CreateDevice() const;
+};
+
+// How a procedure ended. The values are the command-line tool's exit statuses.
+enum class ProcedureResult {
+    Done = 0,     // finished (verify: the table matched)
+    Failed = 1,   // link, chip or file failed
+    Refused = 2,  // an input check failed; nothing was sent
+    Mismatch = 3, // verification found a difference
+    Declined = 4, // the operator answered No
+};
+
+// The EEPROM size selector: index i means 2^i KB, "1K" to "64K".
+constexpr int EEPROM_SIZE_COUNT = 7;
+inline int EepromSizeBytes(int sizeIndex) { return 1024 << sizeIndex; }
+
+// How many table characters verification and writing take.
+inline int TableExtent(int count, int sizeIndex)
+{
+    const int s = EepromSizeBytes(sizeIndex);
+    return s < count / 2 ? 2 * s : count;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/SimFault.h"
+
+// A chip with a 64 KB EEPROM and a 64 KB memory that answers the vendor
+// commands in H4 framing on the master side of a pseudo-terminal. The tool
+// opens the slave side as its serial port. Thread-safe: tests inspect and
+// change it while it serves.
+class CSimChip {
+public:
+    static constexpr std::size_t EEPROM_SIZE = 65536;
+    static constexpr std::size_t MEMORY_SIZE = 65536;
+
+    struct Options {
+        std::string imagePath;   // EEPROM kept in this file: loaded at start, saved after each write
+        std::string linkPath;    // a symlink to the slave made here (and removed at Stop)
+        bool pace = false;       // hold each answer back by the wire time at the port's speed
+        int restoreDelayMs = 50; // how long the restore steps 2 and 3 take
+    };
+
+    CSimChip();
+    explicit CSimChip(Options options);
+    ~CSimChip();
+
+    CSimChip(const CSimChip&) = delete;
+    CSimChip& operator=(const CSimChip&) = delete;
+
+    // Opens the pseudo-terminal and starts serving. False (with a reason) on failure.
+    bool Start(std::string* error = nullptr);
+    void Stop();
+
+    // The slave's path, the port the tool opens.
+    const std::string& SlavePath() const;
+
+    // Closes the master side now, as if the cable were pulled, and opens a new
+    // pseudo-terminal (the link path, if any, follows it) so the tool can reconnect.
+    void HangUp();
+
+    void AddFault(const SimFault& fault);
+    void ClearFaults();
+
+    // Every command received, without its H4 indicator, in order.
+    std::vector<std::vector<std::uint8_t>> Commands() const;
+    std::size_t CommandCount() const;
+    void ClearCommands();
+
+    std::vector<std::uint8_t> Eeprom(std::size_t address = 0, std::size_t n = EEPROM_SIZE) const;
+    void SetEeprom(std::size_t address, const std::vector<std::uint8_t>& bytes);
+    std::vector<std::uint8_t> Memory(std::size_t address = 0, std::size_t n = MEMORY_SIZE) const;
+    void SetMemory(std::size_t address, const std::vector<std::uint8_t>& bytes);
+
+    // The image the restore steps copy from.
+    static std::vector<std::uint8_t> DefaultImage();
+
+    void SetRestoreDelayMs(int ms);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
