@@ -42,6 +42,7 @@ enum class ProcedureResult {
 // The EEPROM size selector: index i means 2^i KB, "1K" to "64K".
 constexpr int EEPROM_SIZE_COUNT = 7;
 inline int EepromSizeBytes(int sizeIndex) { return 1024 << sizeIndex; }
+inline bool IsEepromSizeIndex(int sizeIndex) { return sizeIndex >= 0 && sizeIndex < EEPROM_SIZE_COUNT; }
 
 // How many table characters verification and writing take.
 inline int TableExtent(int count, int sizeIndex)

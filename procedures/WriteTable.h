@@ -16,5 +16,7 @@ ProcedureResult WriteTable(const CProcedureContext& ctx, const std::string& tabl
 
 // After a successful WriteTable: reads back the bytes the table sets and compares
 // them with what was written ("5*" was written as 0x50; "*x" pairs are not looked at).
+// resultText receives the mismatch text (also shown as a warning), "Dump table fail!"
+// when a read failed, or nothing on a match.
 ProcedureResult VerifyWrittenTable(const CProcedureContext& ctx, const std::string& table, int sizeIndex,
                                    std::string& resultText);
