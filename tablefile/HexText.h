@@ -20,3 +20,9 @@ std::int32_t HexToBytes(const char* text, std::uint8_t* out);
 
 // Each byte as two upper-case digits.
 std::string BytesToHexText(const std::uint8_t* bytes, std::size_t n);
+
+// 0 to 15 for "0"-"9", "A"-"F" and "a"-"f"; -1 for every other character.
+int HexDigitValue(char c);
+
+// Appends the byte as two upper-case digits, high nibble first.
+void AppendHexByte(std::string& text, std::uint8_t byte);

@@ -1,0 +1,62 @@
+#include "tablefile/CTableLineReader.h"
+
+CTableLineReader::CTableLineReader(std::FILE* file) : m_file(file), m_block(BLOCK_SIZE)
+{
+    m_line[0] = '\0';
+}
+
+int CTableLineReader::RawChar()
+{
+    if (m_blockPos == m_blockLen) {
+        if (m_bAtEnd)
+            return EOF;
+        m_blockLen = std::fread(m_block.data(), 1, BLOCK_SIZE, m_file);
+        m_blockPos = 0;
+        if (m_blockLen == 0) {
+            m_bAtEnd = true;
+            m_bReadFailed = std::ferror(m_file) != 0;
+            return EOF;
+        }
+        m_bReadAnything = true;
+    }
+    return static_cast<unsigned char>(m_block[m_blockPos++]);
+}
+
+int CTableLineReader::NextChar()
+{
+    int c;
+    if (m_pushedBack != EOF) {
+        c = m_pushedBack;
+        m_pushedBack = EOF;
+    } else {
+        c = RawChar();
+    }
+    if (c != '\r')
+        return c;
+    // A CR belongs to the line end only directly before the LF.
+    const int next = RawChar();
+    if (next == '\n')
+        return '\n';
+    m_pushedBack = next;
+    return '\r';
+}
+
+bool CTableLineReader::ReadPiece()
+{
+    m_length = 0;
+    m_line[0] = '\0';
+    if (m_bReadFailed)
+        return false;
+    bool gotAny = false;
+    while (m_length < TABLE_LINE_LIMIT - 1) {
+        const int c = NextChar();
+        if (c == EOF)
+            break;
+        gotAny = true;
+        if (c == '\n')
+            break;
+        m_line[m_length++] = static_cast<char>(c);
+    }
+    m_line[m_length] = '\0';
+    return gotAny && !m_bReadFailed;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <vector>
+
+#include "tablefile/TableFile.h"
+
+// Reads a table file in pieces of at most TABLE_LINE_LIMIT - 1 characters, the
+// way a text-mode line read sees it: CR LF reads as LF, and the LF that ends a
+// piece is consumed but not stored. Memory stays bounded whatever the file.
+class CTableLineReader {
+public:
+    explicit CTableLineReader(std::FILE* file);
+
+    // The next piece into m_line (NUL-terminated, may hold NULs inside);
+    // false once the file is at its end or a read failed.
+    bool ReadPiece();
+
+    const char* Line() const { return m_line; }
+    std::size_t Length() const { return m_length; }
+    bool ReadFailed() const { return m_bReadFailed; }
+    bool ReadAnything() const { return m_bReadAnything; }
+
+private:
+    int RawChar();
+    int NextChar();
+
+    static constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+
+    std::FILE* m_file;
+    std::vector<char> m_block;
+    std::size_t m_blockPos = 0;
+    std::size_t m_blockLen = 0;
+    int m_pushedBack = EOF;
+    bool m_bAtEnd = false;
+    bool m_bReadFailed = false;
+    bool m_bReadAnything = false;
+    char m_line[TABLE_LINE_LIMIT];
+    std::size_t m_length = 0;
+};

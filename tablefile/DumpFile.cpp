@@ -1,0 +1,82 @@
+#include "tablefile/DumpFile.h"
+
+#include "operator/COperator.h"
+#include "tablefile/HexText.h"
+#include "tablefile/WholeFileWrite.h"
+
+namespace {
+
+const char* const DUMP_HEADER = "\r\n;;;      0  1  2  3  4  5  6  7     8  9  A  B  C  D  E  F\r\n";
+const char* const ROW_END = "    ;\r\n";
+constexpr int ROW_BYTES = 16;
+constexpr int ROW_LINE_BYTES = 67;
+constexpr int HEADER_LINES_BYTES = 62;
+
+bool HeaderFollowsRow(int offset, int size)
+{
+    return offset == 256 || (offset != 0 && offset % 256 == 0 && size > 512);
+}
+
+void AppendOffset(std::string& listing, int high)
+{
+    std::string digits;
+    for (; high != 0; high >>= 4)
+        digits.insert(digits.begin(), "0123456789ABCDEF"[high & 0x0F]);
+    listing += digits;
+}
+
+void AppendRow(std::string& listing, const std::uint8_t* row, int offset)
+{
+    // "%04X": at least four digits.
+    if (offset > 0xFFFF)
+        AppendOffset(listing, offset >> 16);
+    AppendHexByte(listing, static_cast<std::uint8_t>(offset >> 8));
+    AppendHexByte(listing, static_cast<std::uint8_t>(offset));
+    listing += "    ";
+    for (int i = 0; i < ROW_BYTES; ++i) {
+        AppendHexByte(listing, row[i]);
+        listing += ' ';
+        if (i == 7)
+            listing += "    ";
+    }
+    listing += ROW_END;
+}
+
+} // namespace
+
+std::string FormatDumpListing(const std::uint8_t* bytes, int size)
+{
+    std::string listing;
+    const int rows = size / ROW_BYTES;
+    listing.reserve(static_cast<std::size_t>(HEADER_LINES_BYTES) * (rows / 16 + 2) +
+                    static_cast<std::size_t>(ROW_LINE_BYTES) * rows);
+    listing += DUMP_HEADER;
+    for (int offset = 0; offset < size; offset += ROW_BYTES) {
+        AppendRow(listing, bytes + offset, offset);
+        if (HeaderFollowsRow(offset, size))
+            listing += DUMP_HEADER;
+    }
+    return listing;
+}
+
+bool WriteDumpFile(const std::string& path, const std::uint8_t* bytes, int size, COperator& op)
+{
+    // Every row shows sixteen bytes; anything else would read past the bytes.
+    if (size < 0 || size % ROW_BYTES != 0 || (bytes == nullptr && size > 0)) {
+        op.Warning("The dump size must be a multiple of 16 bytes!\nNothing was saved.");
+        return false;
+    }
+    const std::string listing = FormatDumpListing(bytes, size);
+    switch (WriteWholeFile(path, listing.data(), listing.size())) {
+    case WholeFileWriteResult::Written:
+        op.Warning(path + " is saved successfully!");
+        return true;
+    case WholeFileWriteResult::OpenFailed:
+        op.Warning("open file fail");
+        return false;
+    case WholeFileWriteResult::WriteFailed:
+        break;
+    }
+    op.Warning("Writing " + path + " failed (disk full or write error)!\nThe dump was not saved.");
+    return false;
+}

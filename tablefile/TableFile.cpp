@@ -1,0 +1,93 @@
+#include "tablefile/TableFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "operator/COperator.h"
+#include "tablefile/CTableLineReader.h"
+#include "tablefile/HexText.h"
+#include "tablefile/TableStream.h"
+
+namespace {
+
+const char* const MSG_OPEN_FAILED = "Could not open file!";
+const char* const MSG_FORMAT_WRONG = "The format of EEPROM table is wrong!";
+const char* const MSG_TOO_LONG =
+    "The EEPROM table holds more than 131072 table characters (64K bytes)!\nNothing was loaded.";
+const char* const MSG_ODD_COUNT =
+    "The EEPROM table holds an odd number of table characters; every byte needs two!\nNothing was loaded.";
+const char* const MSG_READ_FAILED = "The EEPROM table file could not be read to its end!\nNothing was loaded.";
+
+bool IsTableChar(char c)
+{
+    return c == '*' || HexDigitValue(c) >= 0;
+}
+
+char ToUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COperator& op)
+{
+    // The table is gathered apart and put in place only once the whole file
+    // has parsed, so a failed load never leaves a half table to be written.
+    std::string scratch;
+    scratch.reserve(TABLE_TEXT_CAPACITY);
+
+    CTableLineReader reader(file);
+    while (reader.ReadPiece()) {
+        const char* line = reader.Line();
+        const std::size_t length = std::strlen(line); // a NUL ends the line's text
+        if (length <= static_cast<std::size_t>(TABLE_FIRST_COLUMN) || line[0] == ';')
+            continue;
+        for (std::size_t i = TABLE_FIRST_COLUMN; i < length; ++i) {
+            const char c = ToUpper(line[i]);
+            if (c == ';')
+                break;
+            if (c == '\t' || c == '\n' || c == ' ')
+                continue;
+            if (!IsTableChar(c)) {
+                op.Warning(std::string("c = ") + c);
+                op.Warning(MSG_FORMAT_WRONG);
+                return false;
+            }
+            if (scratch.size() == static_cast<std::size_t>(TABLE_TEXT_CAPACITY)) {
+                op.Warning(MSG_TOO_LONG);
+                return false;
+            }
+            scratch.push_back(c);
+        }
+    }
+    if (reader.ReadFailed()) {
+        // A folder opens as a stream but fails at its first read.
+        op.Warning(reader.ReadAnything() ? MSG_READ_FAILED : MSG_OPEN_FAILED);
+        return false;
+    }
+    if (scratch.size() % 2 != 0) {
+        op.Warning(MSG_ODD_COUNT);
+        return false;
+    }
+
+    std::memcpy(pszText, scratch.data(), scratch.size());
+    *pnChars = static_cast<std::int32_t>(scratch.size());
+    return true;
+}
+
+bool ReadTableFile(const std::string& path, char* pszText, std::int32_t* pnChars, COperator& op)
+{
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        op.Warning(MSG_OPEN_FAILED);
+        return false;
+    }
+    return ReadTableStream(file.get(), pszText, pnChars, op);
+}

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tablefile/TableFile.h"
+#include "tests/support/CCapturedOperator.h"
+#include "tests/tablefile/CTempFolder.h"
+
+namespace {
+
+const char* const FORMAT_WRONG = "The format of EEPROM table is wrong!";
+const char* const OPEN_FAILED = "Could not open file!";
+constexpr char UNTOUCHED = 'Z';
+constexpr std::int32_t UNTOUCHED_COUNT = -7;
+
+std::string DigitRun(std::size_t n)
+{
+    std::string run;
+    for (std::size_t i = 0; i < n; ++i)
+        run.push_back("0123456789ABCDEF*"[i % 17]);
+    return run;
+}
+
+// A run of 305 distinct-looking characters after a 5-column address: the
+// reader takes 299 characters, then the other 11 as a line of their own.
+std::string LongLineTable()
+{
+    const std::string run = DigitRun(305);
+    return run.substr(0, 294) + run.substr(299);
+}
+
+// Dump-like rows of 32 table characters holding n characters in all.
+std::string TableRows(int n, char c)
+{
+    std::string content;
+    for (; n > 0; n -= 32)
+        content += "0000    " + std::string(n < 32 ? n : 32, c) + "    ;\n";
+    return content;
+}
+
+// Reads a table into a store that holds UNTOUCHED everywhere beforehand.
+struct CLoad {
+    explicit CLoad(const std::string& path) : store(TABLE_TEXT_CAPACITY, UNTOUCHED)
+    {
+        ok = ReadTableFile(path, store.data(), &count, op);
+    }
+    std::string Table() const { return std::string(store.data(), count > 0 ? count : 0); }
+    bool StoreUntouched() const
+    {
+        return count == UNTOUCHED_COUNT && store == std::vector<char>(TABLE_TEXT_CAPACITY, UNTOUCHED);
+    }
+
+    std::vector<char> store;
+    std::int32_t count = UNTOUCHED_COUNT;
+    CCapturedOperator op;
+    bool ok = false;
+};
+
+struct ParseCase {
+    const char* name;
+    std::string content;
+    std::string table; // on success
+};
+
+class TableAcceptedTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(TableAcceptedTest, StoresTheTableCharacters)
+{
+    CTempFolder folder;
+    CLoad load(folder.Write("table.txt", GetParam().content));
+    ASSERT_TRUE(load.ok);
+    EXPECT_TRUE(load.op.Texts().empty());
+    EXPECT_EQ(load.count, static_cast<std::int32_t>(GetParam().table.size()));
+    EXPECT_EQ(load.Table(), GetParam().table);
+    // Nothing is written beyond the count.
+    EXPECT_EQ(load.store[GetParam().table.size()], UNTOUCHED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableAcceptedTest,
+    testing::Values(
+        ParseCase{"EmptyFile", "", ""},
+        ParseCase{"CommentsEmptyAndShortLinesOnly", ";;; header\n\n;x\n0000\n01234\n\r\n", ""},
+        ParseCase{"FiveCharacterLineContributesNothing", "ABCDE\n", ""},
+        ParseCase{"SixCharacterLinesContributeTheirLast", "0000 A\n0010 B\n", "AB"},
+        ParseCase{"Line299", "0000 " + DigitRun(294) + "\n", DigitRun(294)},
+        ParseCase{"Line299WithCrLf", "0000 " + DigitRun(294) + "\r\n0010 12\r\n", DigitRun(294) + "12"},
+        ParseCase{"Line310SplitsAfter299", "0000 " + DigitRun(305) + "\n", LongLineTable()},
+        ParseCase{"CrLfLikeLf", "0000 12 34\r\n0010 56 78\r\n", "12345678"},
+        ParseCase{"LastLineWithoutLf", "0000 12\n0010 34", "1234"},
+        ParseCase{"LowerCaseIsUpperCase", "0000 ab cd ef\n", "ABCDEF"},
+        ParseCase{"StarAnywhere", "0000 *1 2* **\n", "*12***"},
+        ParseCase{"TabsAndBlanksPassedOver", "0000 1\t2 3  4\t\n", "1234"},
+        ParseCase{"SemicolonInColumn5EndsLine", "0000 ;12\n0010 34\n", "34"},
+        ParseCase{"SemicolonInColumns1To4Ignored", "0;;; 12\n1  ; 34\n", "1234"},
+        ParseCase{"SemicolonInColumn0IsComment", ";000 12\n0010 34\n", "34"},
+        ParseCase{"SemicolonEndsRestOfLine", "0000 12 ; G! junk\n", "12"},
+        ParseCase{"AddressColumnsHoldAnything", "G!\x01\xFFz12\n", "12"},
+        ParseCase{"NulEndsLineText", std::string("0000 12\0 GG\n0010 34\n", 20), "1234"},
+        ParseCase{"MillionBlanksOnALine", "0000 " + std::string(1000000, ' ') + "\n0010 AB\n", "AB"}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    std::string content;
+    std::vector<std::string> messages;
+};
+
+class TableRefusedTest : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(TableRefusedTest, WarnsAndStoresNothing)
+{
+    CTempFolder folder;
+    CLoad load(folder.Write("table.txt", GetParam().content));
+    EXPECT_FALSE(load.ok);
+    EXPECT_EQ(load.op.Texts(), GetParam().messages);
+    EXPECT_TRUE(load.StoreUntouched());
+}
+
+const std::vector<std::string> TOO_LONG = {
+    "The EEPROM table holds more than 131072 table characters (64K bytes)!\nNothing was loaded."};
+const std::vector<std::string> ODD = {
+    "The EEPROM table holds an odd number of table characters; every byte needs two!\nNothing was loaded."};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TableRefusedTest,
+    testing::Values(
+        RefusedCase{"CrInsideLine", "0000 12\r34\n", {"c = \r", FORMAT_WRONG}},
+        RefusedCase{"CrNotBeforeLf", "0000 12\r\r\n", {"c = \r", FORMAT_WRONG}},
+        RefusedCase{"CrAtEndOfFile", "0000 12\r", {"c = \r", FORMAT_WRONG}},
+        RefusedCase{"LowerCaseGShownUpperCase", "0000 12\n0010 g0\n", {"c = G", FORMAT_WRONG}},
+        RefusedCase{"Punctuation", "0000 12,34\n", {"c = ,", FORMAT_WRONG}},
+        RefusedCase{"ControlCharacter", "0000 12\x01\n", {"c = \x01", FORMAT_WRONG}},
+        RefusedCase{"BinaryFailsOnFirstBadByte", std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10) + "\xFF\xFE",
+                    {"c = \x01", FORMAT_WRONG}},
+        RefusedCase{"HighByte", "0000 12\xE9\n", {"c = \xE9", FORMAT_WRONG}},
+        RefusedCase{"ErrorAfterGoodLines", "0000 12 34\n0010 56 X8\n", {"c = X", FORMAT_WRONG}},
+        RefusedCase{"OddCount", "0000 A\n", ODD},
+        RefusedCase{"OddCountAcrossLines", "0000 12 3\n0010 45\n", ODD},
+        RefusedCase{"OnePairOverCapacity", TableRows(TABLE_TEXT_CAPACITY + 2, 'F'), TOO_LONG},
+        RefusedCase{"MillionDigitLine", "0000 " + std::string(1000000, '0'), TOO_LONG}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+
+TEST(TableCapacityTest, ExactlyFullStoreLoads)
+{
+    CTempFolder folder;
+    CLoad load(folder.Write("full.txt", TableRows(TABLE_TEXT_CAPACITY, 'A')));
+    ASSERT_TRUE(load.ok);
+    EXPECT_EQ(load.count, TABLE_TEXT_CAPACITY);
+    EXPECT_EQ(load.store[TABLE_TEXT_CAPACITY - 1], 'A');
+}
+
+TEST(TableCapacityTest, LargeFileStopsAtTheLimit)
+{
+    CTempFolder folder;
+    std::string content;
+    for (int i = 0; i < 40000; ++i)
+        content += "0000 " + DigitRun(100) + "\n";
+    CLoad load(folder.Write("big.txt", content));
+    EXPECT_FALSE(load.ok);
+    EXPECT_EQ(load.op.Texts(), TOO_LONG);
+    EXPECT_TRUE(load.StoreUntouched());
+}
+
+TEST(TableReloadTest, FailedLoadKeepsThePreviousTable)
+{
+    CTempFolder folder;
+    std::vector<char> store(TABLE_TEXT_CAPACITY, UNTOUCHED);
+    std::int32_t count = 0;
+    CCapturedOperator op;
+    ASSERT_TRUE(ReadTableFile(folder.Write("good.txt", "0000 12 34 56 78\n"), store.data(), &count, op));
+    const std::vector<char> before = store;
+
+    const std::vector<std::string> bad = {"0000 AB CD EF 01 23 45 67 89 Q\n", "0000 AB CD E\n",
+                                          TableRows(TABLE_TEXT_CAPACITY + 2, 'E')};
+    for (const std::string& content : bad) {
+        EXPECT_FALSE(ReadTableFile(folder.Write("bad.txt", content), store.data(), &count, op));
+        EXPECT_EQ(count, 8);
+        EXPECT_TRUE(store == before);
+    }
+}
+
+TEST(TableReloadTest, ShorterTableLeavesOlderCharactersBehindItsCount)
+{
+    CTempFolder folder;
+    std::vector<char> store(TABLE_TEXT_CAPACITY, UNTOUCHED);
+    std::int32_t count = 0;
+    CCapturedOperator op;
+    ASSERT_TRUE(ReadTableFile(folder.Write("long.txt", "0000 12 34 56\n"), store.data(), &count, op));
+    ASSERT_TRUE(ReadTableFile(folder.Write("short.txt", "0000 AB\n"), store.data(), &count, op));
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(std::string(store.data(), 6), "AB3456");
+}
+
+class TableOpenFailureTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(TableOpenFailureTest, SaysItCouldNotOpen)
+{
+    CTempFolder folder;
+    const std::string kind = GetParam();
+    std::string path;
+    if (kind == "missing") {
+        path = folder.Path("no-such-table.txt");
+    } else if (kind == "missing-folder") {
+        path = folder.Path("no-such-folder/table.txt");
+    } else if (kind == "folder") {
+        path = folder.Path("");
+    } else if (kind == "symlink-loop") {
+        path = folder.Path("loop");
+        std::filesystem::create_symlink(path, path);
+    } else if (kind == "unreadable") {
+        if (::geteuid() == 0)
+            GTEST_SKIP() << "root reads files whatever their permission bits";
+        path = folder.Write("secret.txt", "0000 12\n");
+        ::chmod(path.c_str(), 0200);
+    }
+    CLoad load(path);
+    EXPECT_FALSE(load.ok);
+    EXPECT_EQ(load.op.Texts(), std::vector<std::string>{OPEN_FAILED});
+    EXPECT_TRUE(load.StoreUntouched());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TableOpenFailureTest,
+                         testing::Values("missing", "missing-folder", "folder", "symlink-loop", "unreadable"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+TEST(TableMessageTest, WarningsAreWarningBoxes)
+{
+    CTempFolder folder;
+    CLoad load(folder.Write("bad.txt", "0000 1Z\n"));
+    const auto messages = load.op.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    for (const auto& message : messages) {
+        EXPECT_EQ(message.kind, MessageKind::Warning);
+        EXPECT_EQ(message.caption, "");
+    }
+}
+
+} // namespace
