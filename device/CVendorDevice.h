@@ -46,6 +46,15 @@ public:
     bool PrepareClear(std::uint8_t value);
 
 private:
+    // Sends the command and checks its answer, which must carry at least
+    // neededReturnParams return parameters.
+    bool Run(const std::uint8_t* command, int length, std::uint32_t timeoutMs, std::uint8_t* returnParams,
+             int neededReturnParams);
+    bool ReadRange(std::uint16_t opcode, std::uint16_t address, std::uint8_t n, std::uint8_t* out);
+    bool WriteRange(std::uint16_t opcode, std::uint16_t address, std::uint8_t n, const std::uint8_t* data);
+    // A command without parameters.
+    bool RunBare(std::uint16_t opcode, std::uint32_t timeoutMs);
+
     LinkKind m_linkKind;
     std::unique_ptr<CUartLink> m_uartLink;
     std::unique_ptr<CUsbLink> m_usbLink;

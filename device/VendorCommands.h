@@ -16,5 +16,6 @@ constexpr std::uint32_t COMMAND_TIMEOUT_MS = 2000;
 
 // Sizes of the connection's buffers.
 constexpr int RESPONSE_BUFFER_SIZE = 256;   // one HCI event without transport prefix
+constexpr int COMMAND_BUFFER_SIZE = 300;    // the largest command an 8-bit length allows (261), framed
 constexpr int RETURN_PARAMS_CAPACITY = 251; // the most an event carries after its status
 constexpr int READ_DATA_SKIP = 3;           // bytes ahead of a read's data in its return parameters

@@ -1,0 +1,166 @@
+#include "device/CVendorDevice.h"
+
+#include <cstring>
+
+#include "link/CUartLink.h"
+#include "link/CUsbLink.h"
+
+namespace {
+
+constexpr std::uint8_t OPCODE_HIGH = 0xFC;
+constexpr int COMMAND_HEADER_SIZE = 3; // opcode low, opcode high, parameter length
+constexpr int RANGE_HEADER_SIZE = 3;   // address high, address low, n
+// Event offsets.
+constexpr int EVENT_PARAM_LENGTH = 1;
+constexpr int EVENT_ECHO_LOW = 3;
+constexpr int EVENT_ECHO_HIGH = 4;
+constexpr int EVENT_STATUS = 5;
+constexpr int EVENT_RETURN_PARAMS = 6;
+// Packet count, opcode echo and status ahead of the return parameters.
+constexpr int COMPLETE_HEADER_SIZE = 4;
+// The parameter length is 8 bits: n + 3 must fit it.
+constexpr int MAX_WRITE_DATA = 255 - RANGE_HEADER_SIZE;
+
+constexpr std::uint8_t Low(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
+constexpr std::uint8_t High(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
+
+// Writes the command header for opcode with p parameter bytes; answers the command's length.
+int BeginCommand(std::uint8_t* command, std::uint16_t opcode, int p)
+{
+    command[0] = Low(opcode);
+    command[1] = OPCODE_HIGH;
+    command[2] = static_cast<std::uint8_t>(p);
+    return COMMAND_HEADER_SIZE + p;
+}
+
+int BeginRangeCommand(std::uint8_t* command, std::uint16_t opcode, std::uint16_t address, std::uint8_t n, int p)
+{
+    const int length = BeginCommand(command, opcode, p);
+    command[3] = High(address);
+    command[4] = Low(address);
+    command[5] = n;
+    return length;
+}
+
+} // namespace
+
+CVendorDevice::CVendorDevice(LinkKind kind, const std::string& portName, std::uint32_t speed, COperator& op,
+                             CPacketTrace* trace)
+    : m_linkKind(kind)
+{
+    if (m_linkKind == LINK_UART)
+        m_uartLink = std::make_unique<CUartLink>(portName, speed, op, trace);
+    else
+        m_usbLink = std::make_unique<CUsbLink>(op, trace);
+}
+
+CVendorDevice::~CVendorDevice()
+{
+    // Close waits for the link's threads, so the link can go right after.
+    if (m_uartLink)
+        m_uartLink->Close();
+    if (m_usbLink)
+        m_usbLink->Close();
+}
+
+bool CVendorDevice::Exchange(const std::uint8_t* command, int commandLength, std::uint8_t* response,
+                             int* responseLength, std::uint32_t timeoutMs)
+{
+    if (m_uartLink)
+        return m_uartLink->Send(command, commandLength, response, responseLength, timeoutMs);
+    return m_usbLink->Send(command, commandLength, response, responseLength, timeoutMs);
+}
+
+bool CVendorDevice::CheckComplete(const std::uint8_t* event, const std::uint8_t* command, std::uint8_t* returnParams)
+{
+    if (!event || !command)
+        return false;
+    const int paramLength = event[EVENT_PARAM_LENGTH];
+    // Too short to carry a status, or longer than any response buffer holds.
+    if (paramLength < COMPLETE_HEADER_SIZE || paramLength + 2 > RESPONSE_BUFFER_SIZE)
+        return false;
+    if (event[EVENT_ECHO_LOW] != command[0] || event[EVENT_ECHO_HIGH] != command[1] || event[EVENT_STATUS] != 0)
+        return false;
+    if (returnParams)
+        std::memcpy(returnParams, event + EVENT_RETURN_PARAMS, static_cast<std::size_t>(paramLength - COMPLETE_HEADER_SIZE));
+    return true;
+}
+
+bool CVendorDevice::Run(const std::uint8_t* command, int length, std::uint32_t timeoutMs, std::uint8_t* returnParams,
+                        int neededReturnParams)
+{
+    if (!Exchange(command, length, m_response, &m_responseLength, timeoutMs))
+        return false;
+    // An answer short of what the caller will take would hand it data the chip never sent.
+    if (m_response[EVENT_PARAM_LENGTH] - COMPLETE_HEADER_SIZE < neededReturnParams)
+        return false;
+    return CheckComplete(m_response, command, returnParams);
+}
+
+bool CVendorDevice::ReadRange(std::uint16_t opcode, std::uint16_t address, std::uint8_t n, std::uint8_t* out)
+{
+    std::uint8_t command[COMMAND_HEADER_SIZE + RANGE_HEADER_SIZE];
+    const int length = BeginRangeCommand(command, opcode, address, n, RANGE_HEADER_SIZE);
+    return Run(command, length, COMMAND_TIMEOUT_MS, out, READ_DATA_SKIP + n);
+}
+
+bool CVendorDevice::WriteRange(std::uint16_t opcode, std::uint16_t address, std::uint8_t n, const std::uint8_t* data)
+{
+    // More would wrap the 8-bit parameter length and send a command other than asked.
+    if (n > MAX_WRITE_DATA || (n > 0 && !data))
+        return false;
+    std::uint8_t command[COMMAND_BUFFER_SIZE];
+    const int length = BeginRangeCommand(command, opcode, address, n, RANGE_HEADER_SIZE + n);
+    if (n > 0)
+        std::memcpy(command + COMMAND_HEADER_SIZE + RANGE_HEADER_SIZE, data, n);
+    return Run(command, length, COMMAND_TIMEOUT_MS, nullptr, 0);
+}
+
+bool CVendorDevice::RunBare(std::uint16_t opcode, std::uint32_t timeoutMs)
+{
+    std::uint8_t command[COMMAND_HEADER_SIZE];
+    return Run(command, BeginCommand(command, opcode, 0), timeoutMs, nullptr, 0);
+}
+
+bool CVendorDevice::ReadEeprom(std::uint16_t address, std::uint8_t n, std::uint8_t* out)
+{
+    return ReadRange(OP_READ_EEPROM, address, n, out);
+}
+
+bool CVendorDevice::ReadMemory(std::uint16_t address, std::uint8_t n, std::uint8_t* out)
+{
+    return ReadRange(OP_READ_MEMORY, address, n, out);
+}
+
+bool CVendorDevice::WriteEeprom(std::uint16_t address, std::uint8_t n, const std::uint8_t* data)
+{
+    return WriteRange(OP_WRITE_EEPROM, address, n, data);
+}
+
+bool CVendorDevice::WriteMemory(std::uint16_t address, std::uint8_t n, const std::uint8_t* data)
+{
+    return WriteRange(OP_WRITE_MEMORY, address, n, data);
+}
+
+bool CVendorDevice::RestoreDefaultsStep1()
+{
+    return RunBare(OP_DEFAULTS_STEP1, COMMAND_TIMEOUT_MS);
+}
+
+bool CVendorDevice::RestoreDefaultsStep2(std::uint32_t timeoutMs)
+{
+    return RunBare(OP_DEFAULTS_STEP2, timeoutMs);
+}
+
+bool CVendorDevice::RestoreDefaultsStep3(std::uint32_t timeoutMs)
+{
+    return RunBare(OP_DEFAULTS_STEP3, timeoutMs);
+}
+
+bool CVendorDevice::PrepareClear(std::uint8_t value)
+{
+    std::uint8_t command[COMMAND_HEADER_SIZE + 1];
+    const int length = BeginCommand(command, OP_CLEAR_PREPARE, 1);
+    command[3] = value;
+    return Run(command, length, COMMAND_TIMEOUT_MS, nullptr, 0);
+}

@@ -1,0 +1,240 @@
+#include "link/CHciLink.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "link/CPacketTrace.h"
+#include "operator/COperator.h"
+
+namespace {
+
+constexpr std::uint8_t H4_COMMAND = 0x01;
+constexpr std::uint8_t H4_EVENT = 0x04;
+constexpr int READ_CHUNK_SIZE = 256;
+// An event carries its opcode echo at offsets 3 and 4.
+constexpr int ECHO_OFFSET = 3;
+
+// The trace sees every packet as on an H4 line, whatever the transport.
+void RecordPacket(CPacketTrace* trace, bool received, const std::uint8_t* packet, int length)
+{
+    if (!trace)
+        return;
+    std::uint8_t line[COMMAND_BUFFER_SIZE + 1];
+    line[0] = received ? H4_EVENT : H4_COMMAND;
+    std::memcpy(line + 1, packet, static_cast<std::size_t>(length));
+    trace->Record(received, line, static_cast<std::size_t>(length) + 1);
+}
+
+} // namespace
+
+CHciLink::CHciLink(const std::string& portName, std::uint32_t speed, COperator& op, CPacketTrace* trace,
+                   std::unique_ptr<CSerialPort> port)
+    : m_portName(portName), m_speed(speed), m_op(op), m_trace(trace), m_port(std::move(port))
+{
+}
+
+CHciLink::~CHciLink()
+{
+    Close();
+}
+
+bool CHciLink::Open(const std::string& portName, std::uint32_t speed)
+{
+    if (m_portOpen.load())
+        return true;
+    StopThreads();
+
+    const std::string& name = portName.empty() ? m_portName : portName;
+    const std::uint32_t baud = portName.empty() || speed == 0 ? m_speed : speed;
+    if (!m_port->Open(name)) {
+        m_op.Warning("Open " + name + " Fail!");
+        return false;
+    }
+    const char* failure = nullptr;
+    switch (m_port->Configure(baud)) {
+    case CSerialPort::ConfigureResult::Ok:
+        break;
+    case CSerialPort::ConfigureResult::GetStateFailed:
+        failure = "Connect error! Couldn't get comm state!";
+        break;
+    case CSerialPort::ConfigureResult::SetStateFailed:
+        failure = "Can't set com port status! Connect error";
+        break;
+    case CSerialPort::ConfigureResult::BuffersFailed:
+        failure = "Can't setup in/out buffer! Connect error";
+        break;
+    case CSerialPort::ConfigureResult::MaskFailed:
+        failure = "Can't set com mask! Connect error";
+        break;
+    }
+    if (failure) {
+        m_port->Close();
+        m_op.Warning(failure);
+        return false;
+    }
+    // Bytes waiting from an earlier user of the port answer nothing of ours.
+    m_port->FlushInput();
+
+    m_writeRequest.Reset();
+    m_writerStop.Reset();
+    m_readerStop.Reset();
+    m_responseReady.Reset();
+    m_linkDown.Reset();
+    m_portOpen.store(true);
+    m_writer = std::thread(&CHciLink::WriterThread, this);
+    m_reader = std::thread(&CHciLink::ReaderThread, this);
+    return true;
+}
+
+bool CHciLink::Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
+                    std::uint32_t timeoutMs)
+{
+    // Framing adds at most one byte here; a longer command cannot come from an 8-bit length.
+    if (!command || !response || !responseLength || length < 2 || length >= COMMAND_BUFFER_SIZE)
+        return false;
+    if (!Open({}, 0))
+        return false;
+
+    RecordPacket(m_trace, false, command, length);
+    m_responseReady.Reset();
+    {
+        std::lock_guard lock(m_exchangeMutex);
+        // Whatever arrived before this command (a late answer to an earlier
+        // one) is not its answer; under the lock, so the reader cannot be
+        // holding such bytes back for the new exchange.
+        m_port->FlushInput();
+        m_framedLength = FrameCommand(m_commandBuffer, command, length);
+        m_opcodeLow = command[0];
+        m_opcodeHigh = command[1];
+        m_response = response;
+        m_responseLength = responseLength;
+        StartEvent();
+        m_exchange = Exchange::Waiting;
+    }
+    m_writeRequest.Set();
+
+    m_responseReady.WaitEither(m_linkDown, timeoutMs);
+
+    bool answered = false;
+    {
+        std::lock_guard lock(m_exchangeMutex);
+        answered = m_exchange == Exchange::Answered;
+        // The caller's buffer is its own again: nothing late may land in it.
+        m_exchange = Exchange::Idle;
+        m_response = nullptr;
+        m_responseLength = nullptr;
+    }
+    m_responseReady.Reset();
+    return answered;
+}
+
+void CHciLink::Close()
+{
+    m_readerStop.Set();
+    m_writerStop.Set();
+    StopThreads();
+}
+
+void CHciLink::StopThreads()
+{
+    // A thread may be showing a message at this moment; joining waits for it.
+    if (m_writer.joinable())
+        m_writer.join();
+    if (m_reader.joinable())
+        m_reader.join();
+    m_portOpen.store(false);
+    m_port->Close();
+}
+
+std::int16_t CHciLink::FrameCommand(std::uint8_t* out, const std::uint8_t* command, int length)
+{
+    std::memcpy(out, command, static_cast<std::size_t>(length));
+    return static_cast<std::int16_t>(length);
+}
+
+bool CHciLink::AssembleEvent(const std::uint8_t* chunk, int length, std::uint8_t* response, int* responseLength,
+                             int* used)
+{
+    const int kept = std::min(length, RESPONSE_BUFFER_SIZE);
+    std::memcpy(response, chunk, static_cast<std::size_t>(kept));
+    *responseLength = kept;
+    *used = length;
+    return false;
+}
+
+void CHciLink::StartEvent() {}
+
+void CHciLink::WriterThread()
+{
+    std::uint8_t framed[COMMAND_BUFFER_SIZE];
+    while (m_portOpen.load()) {
+        if (m_writeRequest.WaitEither(m_writerStop, CManualResetEvent::INFINITE_WAIT)
+            != CManualResetEvent::WaitResult::First)
+            break;
+        m_writeRequest.Reset();
+        int length = 0;
+        {
+            // A copy, so that a Send that follows a timed-out one can frame its
+            // command while this write is still going on.
+            std::lock_guard lock(m_exchangeMutex);
+            length = m_framedLength;
+            std::memcpy(framed, m_commandBuffer, static_cast<std::size_t>(length));
+        }
+        if (!m_port->Write(framed, length, m_writerStop) && !m_writerStop.IsSet())
+            m_op.Warning("WriteFile error");
+    }
+}
+
+void CHciLink::ReaderThread()
+{
+    std::uint8_t chunk[READ_CHUNK_SIZE];
+    bool failed = false;
+    while (!failed) {
+        const CSerialPort::InputWait wait = m_port->WaitForInput(m_readerStop);
+        if (wait == CSerialPort::InputWait::Stopped)
+            return;
+        failed = wait == CSerialPort::InputWait::Failed;
+        if (!failed) {
+            // The read happens under the lock, so that a Send either flushes
+            // before it or finds its bytes already assembled for the old exchange.
+            std::lock_guard lock(m_exchangeMutex);
+            const int n = m_port->ReadAvailable(chunk, READ_CHUNK_SIZE);
+            failed = n < 0;
+            if (n > 0)
+                TakeChunk(chunk, n);
+        }
+    }
+    m_portOpen.store(false);
+    m_writerStop.Set();
+    m_op.Warning("Error in Communications!");
+    m_linkDown.Set();
+}
+
+void CHciLink::TakeChunk(const std::uint8_t* chunk, int length)
+{
+    // Between commands nothing is assembled: no Send waits for it.
+    while (length > 0 && m_exchange == Exchange::Waiting) {
+        int used = 0;
+        int eventLength = 0;
+        const bool complete = AssembleEvent(chunk, length, m_response, &eventLength, &used);
+        used = std::clamp(used, 1, length);
+        chunk += used;
+        length -= used;
+        if (!complete)
+            continue;
+        if (eventLength > RESPONSE_BUFFER_SIZE) {
+            // Too long to keep: the chip's answer cannot be trusted.
+            m_exchange = Exchange::Failed;
+            m_responseReady.Set();
+            return;
+        }
+        RecordPacket(m_trace, true, m_response, eventLength);
+        // An event that echoes another opcode answers an earlier command: pass over it.
+        const bool carriesEcho = eventLength > ECHO_OFFSET + 1;
+        if (carriesEcho && (m_response[ECHO_OFFSET] != m_opcodeLow || m_response[ECHO_OFFSET + 1] != m_opcodeHigh))
+            continue;
+        *m_responseLength = eventLength;
+        m_exchange = Exchange::Answered;
+        m_responseReady.Set();
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CManualResetEvent;
+
+// A serial port as the link needs it. One implementation per platform lives
+// beside the others under link/<platform>/.
+class CSerialPort {
+public:
+    // Which step of the configuration failed, so the link can say so.
+    enum class ConfigureResult { Ok, GetStateFailed, SetStateFailed, BuffersFailed, MaskFailed };
+    enum class InputWait { Readable, Stopped, Failed };
+
+    virtual ~CSerialPort() = default;
+
+    // Opens the port for this process alone. False when it does not exist, is
+    // not a serial device, or another holder has it.
+    virtual bool Open(const std::string& path) = 0;
+    // Raw 8N1 at the given speed, no hardware or software flow control.
+    virtual ConfigureResult Configure(std::uint32_t speed) = 0;
+    // Drops whatever has arrived and not been read.
+    virtual void FlushInput() = 0;
+    // Waits until input has arrived, the port failed, or stop is set.
+    virtual InputWait WaitForInput(CManualResetEvent& stop) = 0;
+    // What has arrived, at most capacity bytes, without waiting: the count
+    // (0 when nothing is there), or -1 when the port failed or hung up.
+    virtual int ReadAvailable(std::uint8_t* buffer, int capacity) = 0;
+    // Writes all bytes; gives up when the port fails or stop is set.
+    virtual bool Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+};
+
+// The serial port of the platform the tool was built for.
+std::unique_ptr<CSerialPort> CreateSerialPort();

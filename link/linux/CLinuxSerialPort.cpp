@@ -1,0 +1,123 @@
+#include "link/linux/CLinuxSerialPort.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "link/CManualResetEvent.h"
+#include "link/linux/SetSerialSpeed.h"
+
+std::unique_ptr<CSerialPort> CreateSerialPort()
+{
+    return std::make_unique<CLinuxSerialPort>();
+}
+
+CLinuxSerialPort::~CLinuxSerialPort()
+{
+    Close();
+}
+
+bool CLinuxSerialPort::Open(const std::string& path)
+{
+    Close();
+    // Non-blocking, so that neither a line without carrier nor a FIFO holds the open.
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // TIOCEXCL keeps out other users, flock also root, who passes TIOCEXCL.
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+CSerialPort::ConfigureResult CLinuxSerialPort::Configure(std::uint32_t speed)
+{
+    termios settings {};
+    if (tcgetattr(m_fd, &settings) != 0)
+        return ConfigureResult::GetStateFailed;
+    cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD | CS8;
+    settings.c_cflag &= ~(CRTSCTS | CSTOPB | PARENB);
+    settings.c_iflag &= ~(IXON | IXOFF | IXANY);
+    // Bytes with a framing error or a break are dropped, as a line error ends a read.
+    settings.c_iflag |= IGNBRK | IGNPAR;
+    // With O_NONBLOCK: a read gives what has arrived, EAGAIN when nothing, 0 only on hang-up.
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    if (tcsetattr(m_fd, TCSANOW, &settings) != 0 || !SetSerialSpeed(m_fd, speed))
+        return ConfigureResult::SetStateFailed;
+    return ConfigureResult::Ok;
+}
+
+void CLinuxSerialPort::FlushInput()
+{
+    tcflush(m_fd, TCIFLUSH);
+}
+
+CSerialPort::InputWait CLinuxSerialPort::WaitForInput(CManualResetEvent& stop)
+{
+    switch (stop.WaitWithDescriptor(m_fd, CManualResetEvent::Readiness::Readable, CManualResetEvent::INFINITE_WAIT)) {
+    case CManualResetEvent::WaitResult::First:
+        return InputWait::Stopped;
+    case CManualResetEvent::WaitResult::Second:
+        return InputWait::Readable;
+    default:
+        return InputWait::Failed;
+    }
+}
+
+int CLinuxSerialPort::ReadAvailable(std::uint8_t* buffer, int capacity)
+{
+    for (;;) {
+        const ssize_t n = read(m_fd, buffer, static_cast<size_t>(capacity));
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0)
+            return -1; // the other side hung up
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+}
+
+bool CLinuxSerialPort::Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop)
+{
+    while (length > 0) {
+        const ssize_t n = write(m_fd, bytes, static_cast<size_t>(length));
+        if (n > 0) {
+            bytes += n;
+            length -= static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        if (stop.WaitWithDescriptor(m_fd, CManualResetEvent::Readiness::Writable, CManualResetEvent::INFINITE_WAIT)
+            != CManualResetEvent::WaitResult::Second)
+            return false;
+    }
+    return true;
+}
+
+void CLinuxSerialPort::Close()
+{
+    if (m_fd < 0)
+        return;
+    // The exclusive flag belongs to the terminal, not the descriptor: give it back.
+    ioctl(m_fd, TIOCNXCL);
+    close(m_fd);
+    m_fd = -1;
+}
+
+bool CLinuxSerialPort::IsOpen() const
+{
+    return m_fd >= 0;
+}
