@@ -1,0 +1,206 @@
+#include <algorithm>
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include "procedures/WriteTable.h"
+#include "tests/procedures/CProcedureTest.h"
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr int SIZE_1K = 0;
+constexpr int SIZE_4K = 2;
+const char* const QUESTION = "Write the selected file to E2PROM! \nAre you sure?";
+const char* const CAPTION = "Write E2PROM Table";
+
+class WriteTableTest : public CProcedureTest {
+protected:
+    void SetUp() override
+    {
+        CProcedureTest::SetUp();
+        m_before = PatternImage(CSimChip::EEPROM_SIZE);
+        m_chip->SetEeprom(0, m_before);
+    }
+
+    ProcedureResult Write(const std::string& table, int sizeIndex = SIZE_4K)
+    {
+        return WriteTable(Context(), table, sizeIndex, [this] { ++m_confirmed; }, &m_written);
+    }
+
+    Bytes m_before;
+    int m_confirmed = 0;
+    int m_written = -1;
+};
+
+struct CRunCase {
+    const char* name;
+    std::string table;
+    std::vector<Bytes> commands;
+    std::vector<int> positions;
+};
+
+Bytes CountingBytes(std::uint8_t first, std::size_t n)
+{
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<std::uint8_t>(first + i);
+    return bytes;
+}
+
+std::vector<CRunCase> RunCases()
+{
+    const Bytes hundred = CountingBytes(0x10, 100);
+    const Bytes ten = CountingBytes(0x40, 10);
+    std::string tenWithGap = TableOf(ten);
+    tenWithGap.replace(6, 2, "**");
+    return {
+        {"TwoHundredCharacters", TableOf(hundred),
+         {WriteCommand(0x27, 0x0000, Bytes(hundred.begin(), hundred.begin() + 80)),
+          WriteCommand(0x27, 0x0050, Bytes(hundred.begin() + 80, hundred.end()))},
+         {0, 160, 200}},
+        {"StarPairEndsARun", tenWithGap,
+         {WriteCommand(0x27, 0x0000, Bytes(ten.begin(), ten.begin() + 3)),
+          WriteCommand(0x27, 0x0004, Bytes(ten.begin() + 4, ten.end()))},
+         {0, 8, 20}},
+        {"StarFirstIsLeftOutStarSecondIsTheHighDigit", "11*522**5*33",
+         {WriteCommand(0x27, 0x0000, {0x11}), WriteCommand(0x27, 0x0002, {0x22}),
+          WriteCommand(0x27, 0x0004, {0x50, 0x33})},
+         {0, 4, 8, 12}},
+        {"LeadingStarPairsSendNothing", "****AB", {WriteCommand(0x27, 0x0002, {0xAB})}, {0, 6}},
+        {"EmptyTable", "", {}, {0}},
+        {"OnlyStarPairs", std::string(40, '*'), {}, {0}},
+        {"OddCountDropsTheLoneCharacter", "0102030", {WriteCommand(0x27, 0x0000, {0x01, 0x02, 0x03})}, {0, 6}},
+    };
+}
+
+TEST_F(WriteTableTest, CutsTheTableIntoRunsOfAtMostEightyBytes)
+{
+    for (const auto& c : RunCases()) {
+        SCOPED_TRACE(c.name);
+        m_chip->ClearCommands();
+        m_op.Clear();
+        m_progress.Clear();
+        m_confirmed = 0;
+        EXPECT_EQ(Write(c.table), ProcedureResult::Done);
+        EXPECT_THAT(m_chip->Commands(), ElementsAreArray(c.commands));
+        EXPECT_THAT(m_progress.Positions(), ElementsAreArray(c.positions));
+        EXPECT_EQ(m_progress.High(), static_cast<int>(c.table.size() & ~std::size_t{1}));
+        EXPECT_THAT(Messages(), ElementsAre(QuestionBox(QUESTION, CAPTION), PlainBox("Write Table OK!")));
+        EXPECT_EQ(m_confirmed, 1);
+        std::size_t bytes = 0;
+        for (const auto& command : c.commands)
+            bytes += command.size() - 6;
+        EXPECT_EQ(m_written, static_cast<int>(bytes));
+    }
+}
+
+TEST_F(WriteTableTest, StarBytesKeepWhatTheChipHolds)
+{
+    EXPECT_EQ(Write("AA**CC"), ProcedureResult::Done);
+    EXPECT_EQ(m_chip->Eeprom(0, 4), Bytes({0xAA, m_before[1], 0xCC, m_before[3]}));
+}
+
+TEST_F(WriteTableTest, TableLongerThanTheSelectedSizeIsCut)
+{
+    const Bytes image = PatternImage(2048);
+    EXPECT_EQ(Write(TableOf(image), SIZE_1K), ProcedureResult::Done);
+    const auto commands = m_chip->Commands();
+    ASSERT_EQ(commands.size(), 13u); // 12 runs of 80 bytes and one of 64
+    EXPECT_EQ(commands.back(), WriteCommand(0x27, 960, Bytes(image.begin() + 960, image.begin() + 1024)));
+    EXPECT_EQ(m_progress.High(), 2048);
+    EXPECT_EQ(m_chip->Eeprom(0, 1024), Bytes(image.begin(), image.begin() + 1024));
+    EXPECT_EQ(m_chip->Eeprom(1024, 1024), Bytes(m_before.begin() + 1024, m_before.begin() + 2048));
+}
+
+TEST_F(WriteTableTest, AnsweringNoChangesNothing)
+{
+    m_op.QueueAnswer(false);
+    EXPECT_EQ(Write(TableOf(CountingBytes(0, 10))), ProcedureResult::Declined);
+    EXPECT_EQ(m_chip->CommandCount(), 0u);
+    EXPECT_EQ(m_confirmed, 0);
+    EXPECT_THAT(m_progress.Positions(), IsEmpty());
+    EXPECT_THAT(Messages(), ElementsAre(QuestionBox(QUESTION, CAPTION)));
+}
+
+struct CFailCase {
+    const char* name;
+    SimFault::Kind kind;
+    int failingRun;
+};
+
+class WriteTableFailure : public WriteTableTest, public ::testing::WithParamInterface<CFailCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Runs, WriteTableFailure,
+                         ::testing::Values(CFailCase{"SecondRunStatus", SimFault::Kind::Status, 1},
+                                           CFailCase{"LastRunStatus", SimFault::Kind::Status, 3},
+                                           CFailCase{"FirstRunTimesOut", SimFault::Kind::NoAnswer, 0},
+                                           CFailCase{"SecondRunHangsUp", SimFault::Kind::HangUp, 1}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(WriteTableFailure, StopsAtTheFailedRunAndKeepsTheOnesBefore)
+{
+    const Bytes image = CountingBytes(0x80, 320); // four runs of 80 bytes
+    SimFault fault;
+    fault.kind = GetParam().kind;
+    fault.commandIndex = GetParam().failingRun;
+    m_chip->AddFault(fault);
+
+    EXPECT_EQ(Write(TableOf(image)), ProcedureResult::Failed);
+    EXPECT_EQ(m_chip->CommandCount(), static_cast<std::size_t>(GetParam().failingRun + 1));
+    const std::size_t kept = 80 * static_cast<std::size_t>(GetParam().failingRun);
+    EXPECT_EQ(m_chip->Eeprom(0, kept), Bytes(image.begin(), image.begin() + static_cast<long>(kept)));
+    EXPECT_EQ(m_written, static_cast<int>(kept));
+    EXPECT_EQ(m_progress.Pos(), static_cast<int>(2 * kept));
+    EXPECT_EQ(m_confirmed, 1);
+    const auto messages = Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages.front(), QuestionBox(QUESTION, CAPTION));
+    EXPECT_EQ(messages.back(), PlainBox("Write EEPROM Table Fail!"));
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), PlainBox("Write Table OK!")), 0);
+}
+
+TEST_F(WriteTableTest, RunsOnAWorkerThreadOfItsOwn)
+{
+    const Bytes image = CountingBytes(0x01, 200);
+    ProcedureResult result = ProcedureResult::Failed;
+    std::thread worker([&] { result = Write(TableOf(image)); });
+    worker.join();
+    EXPECT_EQ(result, ProcedureResult::Done);
+    EXPECT_EQ(m_chip->Eeprom(0, 200), image);
+}
+
+TEST_F(WriteTableTest, ReadBackFindsWhatWasWrittenAndOnlyThat)
+{
+    const std::string table = "0102**5*0A";
+    ASSERT_EQ(Write(table), ProcedureResult::Done);
+    m_chip->ClearCommands();
+    m_op.Clear();
+    std::string result = "stale";
+    EXPECT_EQ(VerifyWrittenTable(Context(), table, SIZE_4K, result), ProcedureResult::Done);
+    EXPECT_EQ(result, "");
+    EXPECT_THAT(m_chip->Commands(), ElementsAre(ReadCommand(0x29, 0x0000, 2), ReadCommand(0x29, 0x0003, 2)));
+    EXPECT_THAT(Messages(), IsEmpty());
+
+    m_chip->SetEeprom(3, {0x51});
+    EXPECT_EQ(VerifyWrittenTable(Context(), table, SIZE_4K, result), ProcedureResult::Mismatch);
+    EXPECT_EQ(result, "Verify Fail! first addr:0003, file:5*, eeprom:51");
+    EXPECT_THAT(Messages(), ElementsAre(WarningBox(result)));
+}
+
+TEST_F(WriteTableTest, ReadBackThatFailsSaysSo)
+{
+    SimFault fault;
+    fault.kind = SimFault::Kind::ShortData;
+    fault.commandIndex = 0;
+    fault.dataBytes = 1;
+    m_chip->AddFault(fault);
+    std::string result;
+    EXPECT_EQ(VerifyWrittenTable(Context(), "0102", SIZE_4K, result), ProcedureResult::Failed);
+    EXPECT_EQ(result, "Dump table fail!");
+}
+
+} // namespace
