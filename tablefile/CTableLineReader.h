@@ -26,7 +26,7 @@ private:
     int RawChar();
     int NextChar();
 
-    static constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+    static constexpr std::size_t BLOCK_SIZE = 8 * 1024;
 
     std::FILE* m_file;
     std::vector<char> m_block;

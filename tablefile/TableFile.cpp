@@ -41,7 +41,6 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
     // The table is gathered apart and put in place only once the whole file
     // has parsed, so a failed load never leaves a half table to be written.
     std::string scratch;
-    scratch.reserve(TABLE_TEXT_CAPACITY);
 
     CTableLineReader reader(file);
     while (reader.ReadPiece()) {

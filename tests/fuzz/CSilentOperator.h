@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+
+#include "operator/COperator.h"
+
+// Counts the messages instead of showing them; questions are answered No.
+class CSilentOperator : public COperator {
+public:
+    bool Show(MessageKind, const std::string&, const std::string&) override
+    {
+        ++m_nMessages;
+        return false;
+    }
+
+    std::size_t m_nMessages = 0;
+};
