@@ -26,6 +26,11 @@ std::string DumpPathWithTxt(const std::string& path)
 
 ProcedureResult DumpEeprom(const CProcedureContext& ctx, const std::string& path, int sizeIndex)
 {
+    return DumpEepromToFile(ctx, DumpPathWithTxt(path), sizeIndex);
+}
+
+ProcedureResult DumpEepromToFile(const CProcedureContext& ctx, const std::string& path, int sizeIndex)
+{
     if (!IsEepromSizeIndex(sizeIndex))
         return ProcedureResult::Refused;
     const int size = EepromSizeBytes(sizeIndex);
@@ -34,6 +39,5 @@ ProcedureResult DumpEeprom(const CProcedureContext& ctx, const std::string& path
         ctx.op.Plain("Dump eeprom fail!");
         return ProcedureResult::Failed;
     }
-    return WriteDumpFile(DumpPathWithTxt(path), bytes.data(), size, ctx.op) ? ProcedureResult::Done
-                                                                            : ProcedureResult::Failed;
+    return WriteDumpFile(path, bytes.data(), size, ctx.op) ? ProcedureResult::Done : ProcedureResult::Failed;
 }
