@@ -1,0 +1,62 @@
+// talvik-sim: serves a simulated chip on a pseudo-terminal until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <pthread.h>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "sim/CSimChip.h"
+#include "sim/FaultSpec.h"
+
+int main(int argc, char** argv)
+{
+    CSimChip::Options options;
+    std::vector<std::string> faultTexts;
+
+    CLI::App app{"Simulated chip: answers the vendor commands in H4 framing on a pseudo-terminal.\n"
+                 "Prints the port's path as its first line, then serves until SIGINT or SIGTERM."};
+    app.add_option("--link", options.linkPath, "Also make a symlink to the port here");
+    app.add_option("--image", options.imagePath, "Keep the EEPROM in this file (loaded at start, saved after each write)");
+    app.add_flag("--pace", options.pace, "Hold each answer back by its wire time at the port's speed");
+    app.add_option("--restore-delay", options.restoreDelayMs, "How long restore steps 2 and 3 take, in ms")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--fault", faultTexts, "Play a fault (repeatable)");
+    app.footer(FaultSpecHelp());
+    CLI11_PARSE(app, argc, argv);
+
+    std::vector<SimFault> faults;
+    for (const std::string& text : faultTexts) {
+        SimFault fault;
+        std::string error;
+        if (!ParseFaultSpec(text, fault, &error)) {
+            std::cerr << "talvik-sim: " << error << "\n";
+            return 2;
+        }
+        faults.push_back(fault);
+    }
+
+    // Blocked before the serving thread starts, so only sigwait below sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    CSimChip chip(options);
+    for (const SimFault& fault : faults)
+        chip.AddFault(fault);
+    std::string error;
+    if (!chip.Start(&error)) {
+        std::cerr << "talvik-sim: " << error << "\n";
+        return 1;
+    }
+    std::cout << chip.SlavePath() << std::endl;
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    chip.Stop();
+    return 0;
+}
