@@ -14,6 +14,7 @@
 #include "tablefile/TableFile.h"
 #include "tests/support/CCapturedOperator.h"
 #include "tests/tablefile/CTempFolder.h"
+#include "tests/tablefile/CaseName.h"
 
 namespace {
 
@@ -261,12 +262,7 @@ TEST_P(DumpOpenFailureTest, SaysOpenFileFailAndChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DumpOpenFailureTest,
                          testing::Values("missing-folder", "folder", "trailing-slash", "read-only-folder",
-                                         "read-only-file"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             std::erase(name, '-');
-                             return name;
-                         });
+                                         "read-only-file"), CaseName);
 
 TEST(DumpFileTest, SizeNotAMultipleOf16IsRefused)
 {

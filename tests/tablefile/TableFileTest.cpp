@@ -10,6 +10,7 @@
 #include "tablefile/TableFile.h"
 #include "tests/support/CCapturedOperator.h"
 #include "tests/tablefile/CTempFolder.h"
+#include "tests/tablefile/CaseName.h"
 
 namespace {
 
@@ -167,32 +168,38 @@ TEST(TableCapacityTest, LargeFileStopsAtTheLimit)
     EXPECT_TRUE(load.StoreUntouched());
 }
 
-TEST(TableReloadTest, FailedLoadKeepsThePreviousTable)
-{
+// One store loaded again and again, as the window's store is.
+class TableReloadTest : public testing::Test {
+protected:
+    bool Load(const std::string& name, const std::string& content)
+    {
+        return ReadTableFile(folder.Write(name, content), store.data(), &count, op);
+    }
+
     CTempFolder folder;
-    std::vector<char> store(TABLE_TEXT_CAPACITY, UNTOUCHED);
+    std::vector<char> store = std::vector<char>(TABLE_TEXT_CAPACITY, UNTOUCHED);
     std::int32_t count = 0;
     CCapturedOperator op;
-    ASSERT_TRUE(ReadTableFile(folder.Write("good.txt", "0000 12 34 56 78\n"), store.data(), &count, op));
+};
+
+TEST_F(TableReloadTest, FailedLoadKeepsThePreviousTable)
+{
+    ASSERT_TRUE(Load("good.txt", "0000 12 34 56 78\n"));
     const std::vector<char> before = store;
 
     const std::vector<std::string> bad = {"0000 AB CD EF 01 23 45 67 89 Q\n", "0000 AB CD E\n",
                                           TableRows(TABLE_TEXT_CAPACITY + 2, 'E')};
     for (const std::string& content : bad) {
-        EXPECT_FALSE(ReadTableFile(folder.Write("bad.txt", content), store.data(), &count, op));
+        EXPECT_FALSE(Load("bad.txt", content));
         EXPECT_EQ(count, 8);
         EXPECT_TRUE(store == before);
     }
 }
 
-TEST(TableReloadTest, ShorterTableLeavesOlderCharactersBehindItsCount)
+TEST_F(TableReloadTest, ShorterTableLeavesOlderCharactersBehindItsCount)
 {
-    CTempFolder folder;
-    std::vector<char> store(TABLE_TEXT_CAPACITY, UNTOUCHED);
-    std::int32_t count = 0;
-    CCapturedOperator op;
-    ASSERT_TRUE(ReadTableFile(folder.Write("long.txt", "0000 12 34 56\n"), store.data(), &count, op));
-    ASSERT_TRUE(ReadTableFile(folder.Write("short.txt", "0000 AB\n"), store.data(), &count, op));
+    ASSERT_TRUE(Load("long.txt", "0000 12 34 56\n"));
+    ASSERT_TRUE(Load("short.txt", "0000 AB\n"));
     EXPECT_EQ(count, 2);
     EXPECT_EQ(std::string(store.data(), 6), "AB3456");
 }
@@ -226,12 +233,7 @@ TEST_P(TableOpenFailureTest, SaysItCouldNotOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableOpenFailureTest,
-                         testing::Values("missing", "missing-folder", "folder", "symlink-loop", "unreadable"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             std::erase(name, '-');
-                             return name;
-                         });
+                         testing::Values("missing", "missing-folder", "folder", "symlink-loop", "unreadable"), CaseName);
 
 TEST(TableMessageTest, WarningsAreWarningBoxes)
 {
