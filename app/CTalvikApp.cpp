@@ -1,0 +1,77 @@
+#include "app/CTalvikApp.h"
+
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/CTalvikDlg.h"
+#include "app/StartOptions.h"
+#include "app/ports/linux/CUdevPortSource.h"
+#include "sim/CSimChip.h"
+
+namespace {
+
+// Long enough for the first paint to finish.
+constexpr int SCREENSHOT_DELAY_MS = 300;
+
+} // namespace
+
+CTalvikApp::CTalvikApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("talvik"));
+    setWindowIcon(QIcon(QStringLiteral(":/talvik/talvik-32.png")));
+}
+
+CTalvikApp::~CTalvikApp() = default;
+
+bool CTalvikApp::InitInstance()
+{
+    CStartOptions options;
+    QString message;
+    bool exitNow = false;
+    if (!ParseStartOptions(arguments(), options, &message, &exitNow)) {
+        std::fprintf(exitNow ? stdout : stderr, "%s\n", qPrintable(message));
+        m_nExitCode = exitNow ? 0 : 2;
+        return false;
+    }
+    if (options.simulate) {
+        std::string error;
+        if (!StartSimulatedChip(options.simulateImage, &error)) {
+            std::fprintf(stderr, "talvik: the simulated chip did not start: %s\n", error.c_str());
+            m_nExitCode = 1;
+            return false;
+        }
+    }
+
+    const CUdevPortSource ports;
+    CTalvikDlg dlg(ports);
+    for (const std::string& path : options.ports)
+        dlg.AddPort(path);
+    if (m_sim)
+        dlg.AddPort(m_sim->SlavePath());
+    dlg.SetTracePath(options.tracePath);
+    if (!options.screenshotPath.empty()) {
+        const QString path = QString::fromStdString(options.screenshotPath);
+        QTimer::singleShot(SCREENSHOT_DELAY_MS, &dlg, [&dlg, path] { SaveScreenshot(dlg, path); });
+    }
+    dlg.exec();
+    return false;
+}
+
+bool CTalvikApp::StartSimulatedChip(const std::string& imagePath, std::string* error)
+{
+    CSimChip::Options simOptions;
+    simOptions.imagePath = imagePath;
+    m_sim = std::make_unique<CSimChip>(simOptions);
+    if (m_sim->Start(error))
+        return true;
+    m_sim.reset();
+    return false;
+}
+
+void CTalvikApp::SaveScreenshot(CTalvikDlg& dlg, const QString& path)
+{
+    if (!dlg.grab().save(path))
+        std::fprintf(stderr, "talvik: could not save %s\n", qPrintable(path));
+    dlg.reject();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+class CSimChip;
+class CTalvikDlg;
+
+// The application object: builds the main window, runs it modally and ends
+// the process when it closes.
+class CTalvikApp : public QApplication {
+public:
+    CTalvikApp(int& argc, char** argv);
+    ~CTalvikApp() override;
+
+    // Runs the window. False: the application ends at once after the window closed.
+    bool InitInstance();
+
+    int ExitCode() const { return m_nExitCode; }
+
+private:
+    bool StartSimulatedChip(const std::string& imagePath, std::string* error);
+    static void SaveScreenshot(CTalvikDlg& dlg, const QString& path);
+
+    std::unique_ptr<CSimChip> m_sim; // outlives the window, which may still talk to it
+    int m_nExitCode = 0;
+};

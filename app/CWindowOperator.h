@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include "operator/COperator.h"
+
+class QWidget;
+
+// Message boxes owned by the main window. Show may be called from any thread:
+// the box always opens on the window's thread and a caller on another thread
+// waits for the answer. Requests are shown one after another in the order
+// asked, also when one arrives while another box is open.
+class CWindowOperator : public QObject, public COperator {
+    Q_OBJECT
+public:
+    // Lives on the owner's thread; the boxes are the owner's children.
+    explicit CWindowOperator(QWidget* owner);
+    ~CWindowOperator() override;
+
+    bool Show(MessageKind kind, const std::string& text, const std::string& caption) override;
+
+    // The window is going away: every waiting request is answered No at once
+    // (shown to nobody), and so is every later one.
+    void Shutdown();
+
+    // The name of the tool's executable file without its extension.
+    static QString ApplicationName();
+
+private:
+    struct CRequest {
+        MessageKind kind;
+        QString text;
+        QString caption;
+        std::promise<bool> answer;
+    };
+
+    bool ShowBox(MessageKind kind, const QString& text, const QString& caption);
+    void ShowWaiting();
+
+    QWidget* m_owner;
+    std::mutex m_mutex;
+    std::deque<std::shared_ptr<CRequest>> m_waiting;
+    bool m_bShutdown = false;
+    bool m_bShowing = false; // only touched on the owner's thread
+};

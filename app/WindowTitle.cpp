@@ -1,0 +1,23 @@
+#include "app/WindowTitle.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int CAPTION_LIMIT = 49;
+constexpr int STAMP_LIMIT = 31;
+
+} // namespace
+
+QString WindowTitle(const QString& caption, const char* buildDate, const char* buildTime)
+{
+    char stamp[STAMP_LIMIT + 1];
+    std::snprintf(stamp, sizeof stamp, "%s, %s_64K", buildDate, buildTime);
+    return caption.left(CAPTION_LIMIT) + QString::fromLatin1(stamp);
+}
+
+QString BuildWindowTitle()
+{
+    // The build system gives the stamp in __DATE__ / __TIME__ form.
+    return WindowTitle(QString::fromLatin1(WINDOW_CAPTION), TALVIK_BUILD_DATE, TALVIK_BUILD_TIME);
+}
