@@ -1,0 +1,159 @@
+#include "cli/CCliOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "cli/CHelpFormatter.h"
+#include "cli/CliJson.h"
+#include "cli/CliVersion.h"
+#include "procedures/CProcedureContext.h"
+
+namespace {
+
+// The window's speed list.
+const std::vector<std::uint32_t> BAUD_RATES = {921600, 460800, 230400, 115200, 57600, 38400,
+                                               28800,  19200,  14400,  9600,   4800,  2400};
+
+const std::map<std::string, int> SIZE_INDEX = {{"1K", 0},  {"2K", 1},  {"4K", 2}, {"8K", 3},
+                                               {"16K", 4}, {"32K", 5}, {"64K", 6}};
+
+constexpr const char* EXIT_STATUS_TEXT =
+    "Exit status:\n"
+    "  0  done (verify: the table matched)\n"
+    "  1  failed: link, chip or file\n"
+    "  2  refused before anything was sent: usage, a bad argument, an input check, a table file\n"
+    "     that cannot be opened or fails its format\n"
+    "  3  verification found a difference\n"
+    "  4  the question was answered No\n"
+    "\n"
+    "ADDR (up to 4), LEN (up to 2) and DATA (up to 255 characters) are hexadecimal digits without\n"
+    "prefix, read as the window reads its fields. NAME is up to 16 characters.";
+
+bool WantsJson(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--json")
+            return true;
+    }
+    return false;
+}
+
+CLI::App* AddRangeCommand(CLI::App& app, const char* name, const char* what, CCliOptions& options)
+{
+    CLI::App* sub = app.add_subcommand(name, what);
+    sub->add_option("ADDR", options.address, "address, up to 4 hex digits")->required();
+    sub->add_option("LEN", options.length, "length in bytes, up to 2 hex digits")->required();
+    return sub;
+}
+
+} // namespace
+
+ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& exitStatus)
+{
+    CLI::App app{"Checks and programs the configuration EEPROM of the Bluetooth controller chip over a "
+                 "serial port (HCI UART, H4 framing) or through the host's Bluetooth driver.",
+                 "talvik-cli"};
+    app.formatter(std::make_shared<CHelpFormatter>());
+    app.get_formatter()->column_width(34);
+    app.footer(EXIT_STATUS_TEXT);
+    app.set_version_flag("--version", CliVersionText(), "print the version and the build stamp, then exit");
+    app.require_subcommand(1);
+    // Options may also follow the command.
+    app.fallthrough();
+
+    CLI::Option* port = app.add_option("--port", options.port,
+                                       "serial link on PORT: a device path (/dev/ttyUSB0, a pseudo-terminal) or "
+                                       "a name as `ports` lists it")
+                                ->option_text("PORT");
+    app.add_option("--baud", options.baud,
+                   "one of the twelve speeds of the window's list (default 115200): 921600 460800 230400 115200 "
+                   "57600 38400 28800 19200 14400 9600 4800 2400")
+        ->check(CLI::IsMember(BAUD_RATES))
+        ->option_text("N");
+    CLI::Option* usb = app.add_flag("--usb", options.bUsb, "the USB link instead of the serial link");
+    app.add_option("--size", options.sizeIndex,
+                   "the EEPROM size selector: 1K 2K 4K 8K 16K 32K 64K (default 4K)")
+        ->transform(CLI::CheckedTransformer(SIZE_INDEX, CLI::ignore_case))
+        ->option_text("SIZE");
+    app.add_flag("--yes", options.bYes,
+                 "answer Yes to the questions of write-table, restore-defaults and clear-lower-3k");
+    app.add_option("--trace", options.traceFile, "record every HCI packet exchanged in FILE, in btsnoop format")
+        ->option_text("FILE");
+    app.add_flag("--json", options.bJson, "print the outcome as one JSON object on standard output");
+    CLI::Option* simulate =
+        app.add_option("--simulate", options.simulateImage,
+                       "talk to the built-in simulated chip; with IMAGE, its EEPROM is kept in that file across "
+                       "runs")
+            ->expected(0, 1)
+            ->option_text("[=IMAGE]");
+    simulate->type_name("IMAGE");
+    port->excludes(usb)->excludes(simulate);
+    usb->excludes(simulate);
+
+    app.add_subcommand("ports", "list the serial ports, one per line, as the window's port list shows them")
+        ->callback([&] { options.command = CliCommand::Ports; });
+
+    AddRangeCommand(app, "read-eeprom", "read LEN bytes of the EEPROM at ADDR; prints them as hex", options)
+        ->callback([&] { options.command = CliCommand::ReadEeprom; });
+    CLI::App* writeEeprom =
+        AddRangeCommand(app, "write-eeprom", "write DATA (LEN bytes) into the EEPROM at ADDR", options);
+    writeEeprom->add_option("DATA", options.data, "the bytes, 2 x LEN hex digits, up to 255 characters")->required();
+    writeEeprom->add_flag("--verify", options.bVerify, "read the range back after writing and compare");
+    writeEeprom->callback([&] { options.command = CliCommand::WriteEeprom; });
+
+    AddRangeCommand(app, "read-memory", "read LEN bytes of the chip's memory at ADDR; prints them as hex", options)
+        ->callback([&] { options.command = CliCommand::ReadMemory; });
+    CLI::App* writeMemory =
+        AddRangeCommand(app, "write-memory", "write DATA (LEN bytes) into the chip's memory at ADDR", options);
+    writeMemory->add_option("DATA", options.data, "the bytes, 2 x LEN hex digits, up to 255 characters")->required();
+    writeMemory->callback([&] { options.command = CliCommand::WriteMemory; });
+
+    CLI::App* changeName = app.add_subcommand("change-name", "write the device name (EEPROM 0x000B, 16 bytes)");
+    changeName->add_option("NAME", options.name, "up to 16 characters")->required();
+    changeName->callback([&] { options.command = CliCommand::ChangeName; });
+
+    CLI::App* verify = app.add_subcommand(
+        "verify", "compare the EEPROM with the table file TABLE; prints the match with the device address, or the "
+                  "first difference");
+    verify->add_option("TABLE", options.path, "the table file")->required();
+    verify->add_flag("--all", options.bAll,
+                     "also print every differing range (start, end, table bytes, chip bytes) before the result");
+    verify->callback([&] { options.command = CliCommand::Verify; });
+
+    CLI::App* writeTable = app.add_subcommand("write-table", "write the table file TABLE into the EEPROM (asks first)");
+    writeTable->add_option("TABLE", options.path, "the table file")->required();
+    writeTable->add_flag("--verify", options.bVerify,
+                         "read back the bytes the table sets after writing and compare");
+    writeTable->callback([&] { options.command = CliCommand::WriteTable; });
+
+    CLI::App* dump = app.add_subcommand("dump", "save --size bytes of the EEPROM as a listing in FILE (a table file)");
+    dump->add_option("FILE", options.path, "the file to write, used as given")->required();
+    dump->callback([&] { options.command = CliCommand::Dump; });
+
+    CLI::App* restore = app.add_subcommand(
+        "restore-defaults", "restore the chip's defaults (asks first); prints nothing, the exit status tells");
+    restore->add_option("512|1024", options.restoreBytes, "512 or 1024: the two restore variants")
+        ->required()
+        ->check(CLI::IsMember({512, 1024}));
+    restore->callback([&] { options.command = CliCommand::RestoreDefaults; });
+
+    app.add_subcommand("clear-lower-3k", "fill the EEPROM from 0x0400 to 0x0FFF with 0xFF (asks first)")
+        ->callback([&] { options.command = CliCommand::ClearLower3k; });
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& success) {
+        exitStatus = app.exit(success);
+        return ParseOutcome::Exit;
+    } catch (const CLI::ParseError& error) {
+        app.exit(error);
+        if (WantsJson(argc, argv))
+            PrintRefusalJson(error.what());
+        exitStatus = static_cast<int>(ProcedureResult::Refused);
+        return ParseOutcome::Exit;
+    }
+    options.bSimulate = simulate->count() > 0;
+    return ParseOutcome::Run;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class CliCommand {
+    Ports,
+    ReadEeprom,
+    WriteEeprom,
+    ReadMemory,
+    WriteMemory,
+    ChangeName,
+    Verify,
+    WriteTable,
+    Dump,
+    RestoreDefaults,
+    ClearLower3k,
+};
+
+// Everything the command line says, as typed; the field texts are checked later.
+struct CCliOptions {
+    // The link: exactly one of these for every command but "ports".
+    std::string port;
+    bool bUsb = false;
+    bool bSimulate = false;
+    std::string simulateImage;
+
+    std::uint32_t baud = 115200;
+    int sizeIndex = 2; // "4K"
+    bool bYes = false;
+    std::string traceFile;
+    bool bJson = false;
+
+    CliCommand command = CliCommand::Ports;
+    std::string address;
+    std::string length;
+    std::string data;
+    std::string name;
+    std::string path;      // the table of verify and write-table, the file of dump
+    int restoreBytes = 512;
+    bool bVerify = false;  // write-table, write-eeprom
+    bool bAll = false;     // verify
+};
+
+enum class ParseOutcome { Run, Exit };
+
+// Parses the command line. On Exit, the help, the version or the usage error
+// has been printed and exitStatus holds the status to end with.
+ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& exitStatus);

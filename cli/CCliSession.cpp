@@ -1,0 +1,131 @@
+#include "cli/CCliSession.h"
+
+#include <cstdio>
+
+#include "cli/CliPorts.h"
+#include "cli/FieldChecks.h"
+#include "cli/Terminal.h"
+#include "sim/CSimChip.h"
+
+namespace {
+
+CTerminalOperator::QuestionPolicy PolicyFor(const CCliOptions& options)
+{
+    if (options.bYes)
+        return CTerminalOperator::QuestionPolicy::AnswerYes;
+    return StandardInputIsTerminal() ? CTerminalOperator::QuestionPolicy::AskTerminal
+                                     : CTerminalOperator::QuestionPolicy::AnswerNo;
+}
+
+} // namespace
+
+CCliSession::CCliSession(const CCliOptions& options)
+    : m_options(options),
+      m_writer(stderr),
+      m_op(m_writer, PolicyFor(options), stdin),
+      m_progress(m_writer, StandardErrorIsTerminal())
+{
+}
+
+// The chip is stopped before the trace and the terminal it may still reach go away.
+CCliSession::~CCliSession()
+{
+    if (m_simChip)
+        m_simChip->Stop();
+}
+
+int CCliSession::Run()
+{
+    const CCommandOutcome outcome = Execute();
+    m_writer.EndBar();
+    if (m_bTracing && !m_trace.Close())
+        m_writer.Line("Writing the trace " + m_options.traceFile + " failed");
+    Print(outcome);
+    return static_cast<int>(outcome.result);
+}
+
+CCommandOutcome CCliSession::Execute()
+{
+    if (m_options.command == CliCommand::Ports)
+        return ListPortsCommand();
+
+    const std::string badField = CheckFieldTexts(m_options);
+    if (!badField.empty())
+        return EndWith(ProcedureResult::Refused, badField);
+
+    CLinkSettings link;
+    std::string reason;
+    const ProcedureResult prepared = PrepareLink(link, reason);
+    if (prepared != ProcedureResult::Done)
+        return EndWith(prepared, reason);
+
+    CProcedureContext ctx{m_op, m_progress, link, m_bTracing ? &m_trace : nullptr};
+    CCommandRunner runner(m_options, ctx, m_writer, m_progress);
+    return runner.Run();
+}
+
+CCommandOutcome CCliSession::ListPortsCommand()
+{
+    CCommandOutcome outcome;
+    CJson listed = CJson::array();
+    for (const auto& port : ListSystemPorts()) {
+        outcome.output += ShownPortName(port) + "\n";
+        listed.push_back({{"name", ShownPortName(port)}, {"path", port.path}});
+    }
+    outcome.fields["ports"] = std::move(listed);
+    return outcome;
+}
+
+ProcedureResult CCliSession::PrepareLink(CLinkSettings& link, std::string& reason)
+{
+    const bool hasPort = !m_options.port.empty();
+    if (!hasPort && !m_options.bUsb && !m_options.bSimulate) {
+        reason = "One of --port, --usb and --simulate is needed";
+        return ProcedureResult::Refused;
+    }
+    link.baud = m_options.baud;
+    link.kind = m_options.bUsb ? LINK_USB : LINK_UART;
+    if (hasPort && !ResolvePortArgument(m_options.port, ListSystemPorts(), link.port)) {
+        reason = "No serial port is named " + m_options.port + " (talvik-cli ports lists them)";
+        return ProcedureResult::Refused;
+    }
+
+    if (!m_options.traceFile.empty()) {
+        if (!m_trace.Open(m_options.traceFile)) {
+            reason = "Cannot write the trace " + m_options.traceFile;
+            return ProcedureResult::Refused;
+        }
+        m_bTracing = true;
+    }
+
+    if (m_options.bSimulate) {
+        CSimChip::Options simOptions;
+        simOptions.imagePath = m_options.simulateImage;
+        m_simChip = std::make_unique<CSimChip>(simOptions);
+        std::string error;
+        if (!m_simChip->Start(&error)) {
+            reason = "The simulated chip could not start: " + error;
+            return ProcedureResult::Failed;
+        }
+        link.port = m_simChip->SlavePath();
+    }
+    return ProcedureResult::Done;
+}
+
+CCommandOutcome CCliSession::EndWith(ProcedureResult result, const std::string& reason)
+{
+    m_writer.Line(reason);
+    CCommandOutcome ended{result, {}, {}};
+    ended.fields["error"] = reason;
+    return ended;
+}
+
+void CCliSession::Print(const CCommandOutcome& outcome)
+{
+    if (m_options.bJson) {
+        PrintJson(OutcomeJson(outcome.result, m_op.Messages(), outcome.fields));
+        return;
+    }
+    std::fputs(outcome.output.c_str(), stdout);
+    std::fflush(stdout);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cli/CCliOptions.h"
+#include "cli/CTerminalOperator.h"
+#include "cli/CTerminalProgress.h"
+#include "cli/CTerminalWriter.h"
+#include "cli/CCommandRunner.h"
+#include "link/CBtsnoopTrace.h"
+#include "procedures/CProcedureContext.h"
+
+class CSimChip;
+
+// One run of the tool: checks the command line, sets up the link (a port, the
+// driver, or the simulated chip), the trace, the operator and the bar, runs the
+// command and prints its outcome. Answers the exit status.
+class CCliSession {
+public:
+    explicit CCliSession(const CCliOptions& options);
+    virtual ~CCliSession();
+
+    CCliSession(const CCliSession&) = delete;
+    CCliSession& operator=(const CCliSession&) = delete;
+
+    int Run();
+
+private:
+    CCommandOutcome Execute();
+    CCommandOutcome ListPortsCommand();
+    // Fills the link settings; anything but Done (with a reason) ends the run before a command is sent.
+    ProcedureResult PrepareLink(CLinkSettings& link, std::string& reason);
+    // An end of the tool's own, before the command ran: the reason on standard error and in --json.
+    CCommandOutcome EndWith(ProcedureResult result, const std::string& reason);
+    void Print(const CCommandOutcome& outcome);
+
+    const CCliOptions& m_options;
+    CTerminalWriter m_writer;
+    CTerminalOperator m_op;
+    CTerminalProgress m_progress;
+    CBtsnoopTrace m_trace;
+    bool m_bTracing = false;
+    std::unique_ptr<CSimChip> m_simChip;
+};

@@ -1,0 +1,209 @@
+#include "cli/CCommandRunner.h"
+
+#include <cstdio>
+
+#include "cli/CTerminalProgress.h"
+#include "cli/CTerminalWriter.h"
+#include "procedures/DumpEeprom.h"
+#include "procedures/RestoreDefaults.h"
+#include "procedures/VerifyTable.h"
+#include "procedures/WriteTable.h"
+#include "tablefile/HexText.h"
+#include "tablefile/TableFile.h"
+
+namespace {
+
+std::string EndedLine(const std::string& text)
+{
+    if (!text.empty() && text.back() == '\n')
+        return text;
+    return text + "\n";
+}
+
+std::string HexAddress(int address)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(address));
+    return text;
+}
+
+std::string DifferenceLine(const CTableDifference& difference)
+{
+    return HexAddress(difference.start) + "-" + HexAddress(difference.end) + " file:" + difference.tableText +
+           " eeprom:" + BytesToHexText(difference.chip.data(), difference.chip.size()) + "\n";
+}
+
+CJson DifferenceJson(const CTableDifference& difference)
+{
+    return {{"start", difference.start},
+            {"end", difference.end},
+            {"table", difference.tableText},
+            {"chip", BytesToHexText(difference.chip.data(), difference.chip.size())}};
+}
+
+} // namespace
+
+CCommandRunner::CCommandRunner(const CCliOptions& options, const CProcedureContext& ctx, CTerminalWriter& writer,
+                               const CTerminalProgress& progress)
+    : m_options(options), m_ctx(ctx), m_writer(writer), m_progress(progress)
+{
+}
+
+CCommandOutcome CCommandRunner::Run()
+{
+    switch (m_options.command) {
+    case CliCommand::ReadEeprom:
+        return Read(RangeTarget::Eeprom);
+    case CliCommand::ReadMemory:
+        return Read(RangeTarget::Memory);
+    case CliCommand::WriteEeprom:
+        return Write(RangeTarget::Eeprom);
+    case CliCommand::WriteMemory:
+        return Write(RangeTarget::Memory);
+    case CliCommand::ChangeName:
+        return Name();
+    case CliCommand::Verify:
+        return Verify();
+    case CliCommand::WriteTable:
+        return WriteTableFile();
+    case CliCommand::Dump:
+        return Dump();
+    case CliCommand::RestoreDefaults:
+        return Restore();
+    case CliCommand::ClearLower3k:
+        return Clear();
+    case CliCommand::Ports:
+        break;
+    }
+    return {ProcedureResult::Refused, {}, {}};
+}
+
+CCommandOutcome CCommandRunner::Read(RangeTarget target)
+{
+    CCommandOutcome outcome;
+    std::string data;
+    outcome.result = ReadRange(m_ctx, target, m_options.address, m_options.length, data);
+    if (outcome.result == ProcedureResult::Done) {
+        outcome.output = data + "\n";
+        outcome.fields["data"] = data;
+    }
+    return outcome;
+}
+
+CCommandOutcome CCommandRunner::Write(RangeTarget target)
+{
+    CCommandOutcome outcome;
+    outcome.result = WriteRange(m_ctx, target, m_options.address, m_options.length, m_options.data);
+    if (outcome.result == ProcedureResult::Done && m_options.bVerify) {
+        outcome.result = VerifyRange(m_ctx, target, m_options.address, m_options.length, m_options.data);
+        outcome.fields["verified"] = outcome.result == ProcedureResult::Done;
+    }
+    return outcome;
+}
+
+CCommandOutcome CCommandRunner::Name()
+{
+    return {ChangeName(m_ctx, m_options.name), {}, {}};
+}
+
+bool CCommandRunner::LoadTable(std::string& table)
+{
+    std::string store(TABLE_TEXT_CAPACITY, '\0');
+    std::int32_t count = 0;
+    if (!ReadTableFile(m_options.path, store.data(), &count, m_ctx.op))
+        return false;
+    store.resize(static_cast<std::size_t>(count));
+    table = std::move(store);
+    return true;
+}
+
+CCommandOutcome CCommandRunner::Verify()
+{
+    CCommandOutcome outcome;
+    std::string table;
+    if (!LoadTable(table)) {
+        outcome.result = ProcedureResult::Refused;
+        return outcome;
+    }
+    CVerifyOutcome verify;
+    std::vector<CTableDifference> differences;
+    const int count = static_cast<int>(table.size());
+    outcome.result = m_options.bAll
+                         ? VerifyTableAll(m_ctx, table.data(), count, m_options.sizeIndex, verify, differences)
+                         : VerifyTable(m_ctx, table.data(), count, m_options.sizeIndex, verify);
+
+    CJson listed = CJson::array();
+    for (const auto& difference : differences) {
+        outcome.output += DifferenceLine(difference);
+        listed.push_back(DifferenceJson(difference));
+    }
+    outcome.output += EndedLine(verify.resultText);
+    outcome.fields["verdict"] = verify.verdict == VERDICT_PASS ? "Pass" : "Fail";
+    outcome.fields["result"] = verify.resultText;
+    if (verify.mismatchAddress >= 0) {
+        const std::uint8_t chip[1] = {verify.chipByte};
+        outcome.fields["mismatch"] = {{"address", verify.mismatchAddress},
+                                      {"table", std::string(verify.tableChars, 2)},
+                                      {"chip", BytesToHexText(chip, 1)}};
+    }
+    if (m_options.bAll)
+        outcome.fields["differences"] = std::move(listed);
+    return outcome;
+}
+
+CCommandOutcome CCommandRunner::WriteTableFile()
+{
+    CCommandOutcome outcome;
+    std::string table;
+    if (!LoadTable(table)) {
+        outcome.result = ProcedureResult::Refused;
+        return outcome;
+    }
+    int written = 0;
+    outcome.result = WriteTable(m_ctx, table, m_options.sizeIndex, nullptr, &written);
+    outcome.fields["written"] = written;
+    if (outcome.result != ProcedureResult::Done || !m_options.bVerify)
+        return outcome;
+
+    std::string resultText;
+    outcome.result = VerifyWrittenTable(m_ctx, table, m_options.sizeIndex, resultText);
+    outcome.fields["verified"] = outcome.result == ProcedureResult::Done;
+    if (!resultText.empty())
+        outcome.fields["result"] = resultText;
+    // A difference was shown as a warning; a failed read back has no box of its own.
+    if (outcome.result == ProcedureResult::Failed)
+        m_writer.Line(resultText);
+    return outcome;
+}
+
+CCommandOutcome CCommandRunner::Dump()
+{
+    CCommandOutcome outcome;
+    outcome.result = DumpEepromToFile(m_ctx, m_options.path, m_options.sizeIndex);
+    if (outcome.result == ProcedureResult::Done)
+        outcome.fields["path"] = m_options.path;
+    return outcome;
+}
+
+CCommandOutcome CCommandRunner::Restore()
+{
+    CCommandOutcome outcome;
+    const bool withThirdStep = m_options.restoreBytes == 1024;
+    outcome.result = BackDefault(m_ctx, withThirdStep);
+    if (outcome.result != ProcedureResult::Failed)
+        return outcome;
+
+    // The window tells how far a restore went by its bar alone; here the step is named.
+    const int steps = withThirdStep ? 3 : 2;
+    const int span = m_progress.High() - m_progress.Low();
+    const int done = span > 0 ? (m_progress.Pos() - m_progress.Low()) * steps / span : 0;
+    const int failedStep = done + 1;
+    m_writer.Line("Back default failed at step " + std::to_string(failedStep) + " of " + std::to_string(steps));
+    outcome.fields["failedStep"] = failedStep;
+    return outcome;
+}
+
+CCommandOutcome CCommandRunner::Clear()
+{
+    return {ClearLower3k(m_ctx, nullptr), {}, {}};
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/CCliOptions.h"
+#include "cli/CliJson.h"
+#include "procedures/CProcedureContext.h"
+#include "procedures/FieldProcedures.h"
+
+class CTerminalProgress;
+class CTerminalWriter;
+
+// What one command gave: its status, its standard output, its --json fields.
+struct CCommandOutcome {
+    ProcedureResult result = ProcedureResult::Done;
+    std::string output;
+    CJson fields = CJson::object();
+};
+
+// Runs a chip command through the core's procedures, once the command line
+// has passed its checks and the link is set up.
+class CCommandRunner {
+public:
+    CCommandRunner(const CCliOptions& options, const CProcedureContext& ctx, CTerminalWriter& writer,
+                   const CTerminalProgress& progress);
+    virtual ~CCommandRunner() = default;
+
+    virtual CCommandOutcome Run();
+
+private:
+    CCommandOutcome Read(RangeTarget target);
+    CCommandOutcome Write(RangeTarget target);
+    CCommandOutcome Name();
+    CCommandOutcome Verify();
+    CCommandOutcome WriteTableFile();
+    CCommandOutcome Dump();
+    CCommandOutcome Restore();
+    CCommandOutcome Clear();
+
+    // The table file as the window loads it; false (reported by the reader) when it cannot be used.
+    bool LoadTable(std::string& table);
+
+    const CCliOptions& m_options;
+    const CProcedureContext& m_ctx;
+    CTerminalWriter& m_writer;
+    const CTerminalProgress& m_progress;
+};

@@ -1,0 +1,22 @@
+#include "cli/CHelpFormatter.h"
+
+#include <sstream>
+
+std::string CHelpFormatter::make_usage(const CLI::App* app, std::string name) const
+{
+    if (app->get_parent() != nullptr)
+        return CLI::Formatter::make_usage(app, name);
+    return "Usage: talvik-cli [options] COMMAND [ARGS]\n\n";
+}
+
+std::string CHelpFormatter::make_subcommand(const CLI::App* sub) const
+{
+    std::string synopsis = sub->get_name();
+    for (const CLI::Option* option : sub->get_options()) {
+        if (option->get_positional())
+            synopsis += " " + option->get_name();
+    }
+    std::stringstream out;
+    CLI::detail::format_help(out, synopsis, sub->get_description(), get_column_width());
+    return out.str();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+// Standard error, shared by the message boxes and the progress bar. Messages
+// may come from the link's threads while the bar is drawn, so every write
+// happens whole under one lock, and a message never lands inside the bar's line.
+class CTerminalWriter {
+public:
+    explicit CTerminalWriter(std::FILE* stream);
+    virtual ~CTerminalWriter() = default;
+
+    // Writes the text and a line feed on a line of its own.
+    virtual void Line(const std::string& text);
+    // Writes the text and leaves the line open (a question's prompt).
+    virtual void Prompt(const std::string& text);
+    // Redraws the bar's line in place.
+    virtual void Bar(const std::string& text);
+    // Ends the bar's line, if one is drawn.
+    virtual void EndBar();
+
+private:
+    void EndBarLocked();
+
+    std::FILE* m_stream;
+    std::mutex m_mutex;
+    bool m_bBarShown = false;
+};

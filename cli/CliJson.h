@@ -1,0 +1,21 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "cli/CTerminalOperator.h"
+#include "procedures/CProcedureContext.h"
+
+// Keys stay in the order they are set, so the object reads like the run.
+using CJson = nlohmann::ordered_json;
+
+// The --json object: ok, exit, the messages shown, then the command's fields.
+CJson OutcomeJson(ProcedureResult result, const std::vector<CTerminalOperator::Message>& messages,
+                  const CJson& fields);
+
+// One object on one line of standard output.
+void PrintJson(const CJson& object);
+
+// The object for a command line refused before anything was parsed into a command.
+void PrintRefusalJson(const std::string& reason);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/ports/CPortSource.h"
+
+// The system's serial ports, as the window's port list shows them.
+std::vector<CPortEntry> ListSystemPorts();
+
+// The name the window's list shows for a port: upper case.
+std::string ShownPortName(const CPortEntry& port);
+
+// What --port names: a device path stays as given; a name as `ports` lists it
+// (in any case) becomes that port's path. False when no port has that name.
+bool ResolvePortArgument(const std::string& given, const std::vector<CPortEntry>& ports, std::string& path);

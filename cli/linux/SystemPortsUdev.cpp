@@ -1,0 +1,7 @@
+#include "app/ports/linux/CUdevPortSource.h"
+#include "cli/CliPorts.h"
+
+std::vector<CPortEntry> ListSystemPorts()
+{
+    return CUdevPortSource().Ports();
+}
