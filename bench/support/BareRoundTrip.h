@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The yardstick for the link's speed: the same exchanges done by one thread
+// with nothing but write, poll and read on the port.
+struct CBareRoundTrip {
+    bool ok = false;
+    double seconds = 0;
+    std::uint64_t bytesExchanged = 0; // both ways, H4 indicators included
+};
+
+// Sends each command (an HCI command without its H4 indicator) on the serial
+// port at path, in raw mode at speed, and waits up to timeoutMs for its event.
+CBareRoundTrip RunBareRoundTrip(const std::string& path, std::uint32_t speed,
+                                const std::vector<std::vector<std::uint8_t>>& commands, int timeoutMs = 2000);
+
+// Seconds the bytes take on a line at speed, 10 bits each.
+double WireSeconds(std::uint64_t bytes, std::uint32_t speed);
