@@ -22,7 +22,7 @@ CTerminalOperator::QuestionPolicy PolicyFor(const CCliOptions& options)
 CCliSession::CCliSession(const CCliOptions& options)
     : m_options(options),
       m_writer(stderr),
-      m_op(m_writer, PolicyFor(options), stdin),
+      m_op(m_writer, PolicyFor(options), stdin, !StandardErrorIsTerminal()),
       m_progress(m_writer, StandardErrorIsTerminal())
 {
 }

@@ -9,8 +9,9 @@ constexpr const char* QUESTION_PROMPT = " [y/N] ";
 constexpr int ANSWER_LIMIT = 64;
 }
 
-CTerminalOperator::CTerminalOperator(CTerminalWriter& writer, QuestionPolicy policy, std::FILE* answers)
-    : m_writer(writer), m_policy(policy), m_answers(answers)
+CTerminalOperator::CTerminalOperator(CTerminalWriter& writer, QuestionPolicy policy, std::FILE* answers,
+                                     bool writeAnswers)
+    : m_writer(writer), m_policy(policy), m_answers(answers), m_bWriteAnswers(writeAnswers)
 {
 }
 
@@ -45,7 +46,10 @@ bool CTerminalOperator::Answer(const std::string& text)
         break;
     }
     m_writer.Prompt(text + QUESTION_PROMPT);
-    return ReadAnswerLine();
+    const bool yes = ReadAnswerLine();
+    if (m_bWriteAnswers)
+        m_writer.Line(yes ? "y" : "n");
+    return yes;
 }
 
 // "y" or "yes" in any case is Yes; anything else, an empty line or the end of input, No.
@@ -57,7 +61,8 @@ bool CTerminalOperator::ReadAnswerLine()
         if (line.size() < ANSWER_LIMIT)
             line += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    if (c == EOF)
+    // The end of input leaves the prompt's line open on the terminal.
+    if (c == EOF && !m_bWriteAnswers)
         m_writer.Line("");
     while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
         line.pop_back();

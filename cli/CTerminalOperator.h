@@ -24,7 +24,9 @@ public:
     };
 
     // answers: where a terminal's answer is read from (standard input).
-    CTerminalOperator(CTerminalWriter& writer, QuestionPolicy policy, std::FILE* answers);
+    // writeAnswers: put a typed answer down after its question, for a standard
+    // error that is no terminal and so did not see it echoed.
+    CTerminalOperator(CTerminalWriter& writer, QuestionPolicy policy, std::FILE* answers, bool writeAnswers);
 
     bool Show(MessageKind kind, const std::string& text, const std::string& caption) override;
 
@@ -37,6 +39,7 @@ private:
     CTerminalWriter& m_writer;
     const QuestionPolicy m_policy;
     std::FILE* m_answers;
+    const bool m_bWriteAnswers;
     // One box at a time, as the window shows them; also guards m_messages.
     mutable std::mutex m_mutex;
     std::vector<Message> m_messages;

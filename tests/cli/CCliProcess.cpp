@@ -1,0 +1,141 @@
+#include "tests/cli/CCliProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// A run that hangs is ended, so the test fails instead of blocking the suite.
+constexpr auto RUN_LIMIT = std::chrono::seconds(40);
+
+// One end for the child, one for the test: a pipe or a raw pseudo-terminal.
+struct CChannel {
+    int child = -1;
+    int test = -1;
+};
+
+bool OpenPipe(CChannel& channel, bool childReads)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    channel.child = childReads ? fds[0] : fds[1];
+    channel.test = childReads ? fds[1] : fds[0];
+    return true;
+}
+
+bool OpenTerminal(CChannel& channel)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return false;
+    const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0)
+        return false;
+    // Raw, so the text arrives as written: no echo, no CR added to line feeds.
+    termios settings {};
+    tcgetattr(slave, &settings);
+    cfmakeraw(&settings);
+    settings.c_lflag |= ICANON; // an answer is read as a line
+    tcsetattr(slave, TCSANOW, &settings);
+    channel.child = slave;
+    channel.test = master;
+    return true;
+}
+
+void CloseEnd(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// Appends what is waiting; false once the other side is gone (EOF, or EIO on a terminal).
+bool Drain(int fd, std::string& into)
+{
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+        into.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CCliResult RunCli(const std::vector<std::string>& arguments, const CCliStreams& streams)
+{
+    CCliResult result;
+    CChannel input;
+    CChannel output;
+    CChannel error;
+    const bool opened = (streams.bInputTerminal ? OpenTerminal(input) : OpenPipe(input, true)) &&
+                        OpenPipe(output, false) &&
+                        (streams.bErrorTerminal ? OpenTerminal(error) : OpenPipe(error, false));
+    if (!opened)
+        return result;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input.child, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output.child, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, error.child, STDERR_FILENO);
+    std::vector<std::string> words = arguments;
+    words.insert(words.begin(), TALVIK_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const bool spawned = posix_spawn(&pid, TALVIK_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    CloseEnd(input.child);
+    CloseEnd(output.child);
+    CloseEnd(error.child);
+    if (!spawned) {
+        CloseEnd(input.test);
+        CloseEnd(output.test);
+        CloseEnd(error.test);
+        return result;
+    }
+
+    if (!streams.input.empty() && write(input.test, streams.input.data(), streams.input.size()) < 0)
+        result.err = "(input not written)";
+    // A terminal stays open, as a person's would; a pipe ends with its text.
+    if (!streams.bInputTerminal)
+        CloseEnd(input.test);
+
+    const auto deadline = std::chrono::steady_clock::now() + RUN_LIMIT;
+    while (output.test >= 0 || error.test >= 0) {
+        pollfd fds[2] = {{output.test, POLLIN, 0}, {error.test, POLLIN, 0}};
+        const int ready = poll(fds, 2, 200);
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            break;
+        }
+        if (ready <= 0)
+            continue;
+        if (fds[0].revents && !Drain(output.test, result.out))
+            CloseEnd(output.test);
+        if (fds[1].revents && !Drain(error.test, result.err))
+            CloseEnd(error.test);
+    }
+    CloseEnd(input.test);
+    CloseEnd(output.test);
+    CloseEnd(error.test);
+
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}

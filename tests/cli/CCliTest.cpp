@@ -1,0 +1,52 @@
+#include "tests/cli/CCliTest.h"
+
+#include <cstdio>
+
+std::string HexOf(const std::vector<std::uint8_t>& bytes)
+{
+    std::string text;
+    char digits[3];
+    for (std::uint8_t byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", byte);
+        text += digits;
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> BytesOf(const std::string& hex)
+{
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+void CCliTest::SetUp()
+{
+    CSimChip::Options options;
+    options.restoreDelayMs = 0;
+    m_chip = std::make_unique<CSimChip>(options);
+    std::string error;
+    ASSERT_TRUE(m_chip->Start(&error)) << error;
+}
+
+void CCliTest::TearDown()
+{
+    if (m_chip)
+        m_chip->Stop();
+}
+
+CCliResult CCliTest::RunOnChip(const std::vector<std::string>& arguments, const CCliStreams& streams)
+{
+    std::vector<std::string> words = {"--port", Port()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return RunCli(words, streams);
+}
+
+std::vector<std::string> CCliTest::CommandsHex() const
+{
+    std::vector<std::string> commands;
+    for (const auto& command : m_chip->Commands())
+        commands.push_back(HexOf(command));
+    return commands;
+}

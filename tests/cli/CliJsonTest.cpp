@@ -1,0 +1,118 @@
+// --json: one object on standard output, parsed back.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/cli/CCliTest.h"
+
+namespace {
+
+using nlohmann::json;
+
+class CliJsonTest : public CCliTest {
+protected:
+    json RunJson(const std::vector<std::string>& arguments, int expectedExit)
+    {
+        std::vector<std::string> words = {"--json"};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        const CCliResult result = RunOnChip(words);
+        EXPECT_EQ(result.exitStatus, expectedExit) << result.err;
+        // One object, on one line.
+        EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << result.out;
+        json object = json::parse(result.out, nullptr, false);
+        EXPECT_FALSE(object.is_discarded()) << result.out;
+        if (object.is_discarded())
+            return json::object();
+        EXPECT_EQ(object["ok"], expectedExit == 0);
+        EXPECT_EQ(object["exit"], expectedExit);
+        EXPECT_TRUE(object["messages"].is_array());
+        return object;
+    }
+};
+
+TEST_F(CliJsonTest, ReadGivesTheData)
+{
+    Chip().SetEeprom(0x0100, {0xBE, 0xEF});
+    const json object = RunJson({"read-eeprom", "0100", "02"}, 0);
+    EXPECT_EQ(object["data"], "BEEF");
+    EXPECT_TRUE(object["messages"].empty());
+}
+
+TEST_F(CliJsonTest, VerifyMismatchGivesTheVerdictAddressAndBothBytes)
+{
+    Chip().SetEeprom(0, {0x00, 0x01, 0x02});
+    const json object = RunJson({"verify", "--all", Folder().Write("t.txt", "0000 00 01 3*\n")}, 3);
+    EXPECT_EQ(object["verdict"], "Fail");
+    EXPECT_EQ(object["result"], "Verify Fail! first addr:0002, file:3*, eeprom:02");
+    EXPECT_EQ(object["mismatch"]["address"], 2);
+    EXPECT_EQ(object["mismatch"]["table"], "3*");
+    EXPECT_EQ(object["mismatch"]["chip"], "02");
+    ASSERT_EQ(object["differences"].size(), 1u);
+    EXPECT_EQ(object["differences"][0]["start"], 2);
+    EXPECT_EQ(object["differences"][0]["end"], 2);
+    ASSERT_EQ(object["messages"].size(), 1u);
+    EXPECT_EQ(object["messages"][0]["kind"], "warning");
+    EXPECT_EQ(object["messages"][0]["text"], "Verify Fail! first addr:0002, file:3*, eeprom:02");
+}
+
+TEST_F(CliJsonTest, VerifyMatchGivesPassAndTheMatchText)
+{
+    Chip().SetEeprom(0, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06});
+    const json object = RunJson({"verify", Folder().Write("t.txt", "0000 01 02 03 04 05 06\n")}, 0);
+    EXPECT_EQ(object["verdict"], "Pass");
+    EXPECT_EQ(object["result"], "E2PROM Table Match! \nAddress = 06:05:04:03:02:01\n");
+    EXPECT_FALSE(object.contains("mismatch"));
+}
+
+TEST_F(CliJsonTest, WriteTableGivesTheBytesWrittenAndTheQuestion)
+{
+    const json object = RunJson({"--yes", "write-table", Folder().Write("t.txt", "0000 11 ** 33 44\n")}, 0);
+    EXPECT_EQ(object["written"], 3);
+    ASSERT_EQ(object["messages"].size(), 2u);
+    EXPECT_EQ(object["messages"][0]["kind"], "question");
+    EXPECT_EQ(object["messages"][0]["caption"], "Write E2PROM Table");
+    EXPECT_EQ(object["messages"][0]["answer"], "yes");
+    EXPECT_EQ(object["messages"][1]["text"], "Write Table OK!");
+}
+
+TEST_F(CliJsonTest, DumpGivesThePath)
+{
+    const std::string path = Folder().Path("dump.txt");
+    const json object = RunJson({"--size", "2K", "dump", path}, 0);
+    EXPECT_EQ(object["path"], path);
+}
+
+TEST_F(CliJsonTest, RefusalsAndDeclinesAreNotOk)
+{
+    const json mismatch = RunJson({"write-eeprom", "0", "02", "1"}, 2);
+    ASSERT_EQ(mismatch["messages"].size(), 1u);
+    EXPECT_EQ(mismatch["messages"][0]["kind"], "plain");
+    EXPECT_EQ(mismatch["messages"][0]["text"], "Length and Data are not match!");
+
+    const json badField = RunJson({"read-eeprom", "12345", "01"}, 2);
+    EXPECT_EQ(badField["error"], "ADDR takes at most 4 characters: \"12345\"");
+
+    const json usage = RunJson({"--baud", "1", "read-eeprom", "0", "01"}, 2);
+    EXPECT_TRUE(usage["error"].is_string());
+
+    const json declined = RunJson({"clear-lower-3k"}, 4);
+    ASSERT_EQ(declined["messages"].size(), 1u);
+    EXPECT_EQ(declined["messages"][0]["answer"], "no");
+    EXPECT_EQ(declined["messages"][0]["caption"], "Clear E2PROM");
+    EXPECT_TRUE(CommandsHex().empty());
+}
+
+TEST_F(CliJsonTest, ErrorBoxKeepsItsCaption)
+{
+    SimFault fault;
+    fault.kind = SimFault::Kind::Status;
+    fault.opcode = 0xFC0A;
+    Chip().AddFault(fault);
+    const json object = RunJson({"write-memory", "5E00", "01", "00"}, 1);
+    ASSERT_EQ(object["messages"].size(), 1u);
+    EXPECT_EQ(object["messages"][0]["kind"], "error");
+    EXPECT_EQ(object["messages"][0]["caption"], "error");
+    EXPECT_EQ(object["messages"][0]["text"], "Write Xmemory Fail!");
+}
+
+} // namespace

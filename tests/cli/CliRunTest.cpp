@@ -1,0 +1,166 @@
+// The run itself: help and version, the link options, the terminal (questions
+// and the bar), --simulate with its image, and the trace.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "tests/cli/CCliTest.h"
+
+namespace {
+
+TEST(CliRunTest, HelpDocumentsEveryOptionAndCommand)
+{
+    const CCliResult result = RunCli({"--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    for (const char* word : {"--port", "--baud", "--usb", "--size", "--yes", "--trace", "--json", "--simulate",
+                             "--version", "ports", "read-eeprom ADDR LEN", "write-eeprom ADDR LEN DATA",
+                             "read-memory ADDR LEN", "write-memory ADDR LEN DATA", "change-name NAME",
+                             "verify TABLE", "write-table TABLE", "dump FILE", "restore-defaults 512|1024",
+                             "clear-lower-3k", "Exit status"})
+        EXPECT_NE(result.out.find(word), std::string::npos) << word;
+    for (const char* command : {"write-table", "write-eeprom"}) {
+        const CCliResult sub = RunCli({command, "--help"});
+        EXPECT_NE(sub.out.find("--verify"), std::string::npos) << command;
+    }
+    EXPECT_NE(RunCli({"verify", "--help"}).out.find("--all"), std::string::npos);
+}
+
+TEST(CliRunTest, VersionPrintsTheVersionAndTheBuildStamp)
+{
+    const CCliResult result = RunCli({"--version"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, std::string("talvik-cli ") + TALVIK_VERSION + " (" + TALVIK_BUILD_DATE + ", " +
+                              TALVIK_BUILD_TIME + ")\n");
+    EXPECT_TRUE(std::regex_match(TALVIK_BUILD_DATE, std::regex("[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}")));
+}
+
+TEST(CliRunTest, ChipCommandsNeedALink)
+{
+    const CCliResult result = RunCli({"read-eeprom", "0", "01"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "One of --port, --usb and --simulate is needed\n");
+}
+
+TEST(CliRunTest, PortsNeedsNoLink)
+{
+    const CCliResult result = RunCli({"ports"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    // Names as the window's list shows them: upper case, one per line.
+    for (char c : result.out)
+        EXPECT_FALSE(c >= 'a' && c <= 'z') << result.out;
+}
+
+TEST(CliRunTest, PortNameThatNoPortHasIsRefused)
+{
+    const CCliResult result = RunCli({"--port", "NOSUCHPORT7", "read-eeprom", "0", "01"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "No serial port is named NOSUCHPORT7 (talvik-cli ports lists them)\n");
+}
+
+TEST(CliRunTest, PortThatCannotBeOpenedFails)
+{
+    const CCliResult result = RunCli({"--port", "/dev/talvik-no-such-port", "read-eeprom", "0", "01"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("Read EEPROM fail!"), std::string::npos) << result.err;
+}
+
+TEST(CliRunTest, SimulateKeepsItsImageAcrossRuns)
+{
+    CTempFolder folder;
+    const std::string image = "--simulate=" + folder.Path("chip.img");
+    const CCliResult written = RunCli({image, "write-eeprom", "0100", "02", "BEEF"});
+    ASSERT_EQ(written.exitStatus, 0) << written.err;
+    const CCliResult read = RunCli({image, "read-eeprom", "0100", "02"});
+    EXPECT_EQ(read.exitStatus, 0) << read.err;
+    EXPECT_EQ(read.out, "BEEF\n");
+
+    // Without an image every run starts from the default EEPROM.
+    ASSERT_EQ(RunCli({"--simulate", "write-eeprom", "0100", "02", "BEEF"}).exitStatus, 0);
+    const CCliResult fresh = RunCli({"--simulate", "read-eeprom", "0100", "02"});
+    const std::vector<std::uint8_t> defaults = CSimChip::DefaultImage();
+    EXPECT_EQ(fresh.out, HexOf({defaults[0x100], defaults[0x101]}) + "\n");
+}
+
+TEST(CliRunTest, SimulateRunsEveryKindOfCommand)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("dump.txt");
+    EXPECT_EQ(RunCli({"--simulate", "--size", "1K", "dump", path}).exitStatus, 0);
+    EXPECT_EQ(RunCli({"--simulate", "verify", path}).exitStatus, 0);
+    EXPECT_EQ(RunCli({"--simulate", "--yes", "restore-defaults", "1024"}).exitStatus, 0);
+    EXPECT_EQ(RunCli({"--simulate", "read-memory", "5E00", "01"}).exitStatus, 0);
+}
+
+class CliTerminalTest : public CCliTest {};
+
+TEST_F(CliTerminalTest, QuestionIsAskedOnATerminal)
+{
+    CCliStreams yes;
+    yes.bInputTerminal = true;
+    yes.input = "y\n";
+    const CCliResult confirmed = RunOnChip({"clear-lower-3k"}, yes);
+    EXPECT_EQ(confirmed.exitStatus, 0);
+    // Standard error is no terminal here, so the answer is written down after the question.
+    EXPECT_EQ(confirmed.err, "Clear lower 3K E2PROM! \nAre you sure? [y/N] y\nClear lower 3K EEPROM OK!\n");
+    EXPECT_EQ(CommandsHex().size(), 49u);
+
+    Chip().ClearCommands();
+    for (const char* answer : {"n\n", "\n", "maybe\n"}) {
+        CCliStreams no = yes;
+        no.input = answer;
+        const CCliResult declined = RunOnChip({"restore-defaults", "512"}, no);
+        EXPECT_EQ(declined.exitStatus, 4) << answer;
+        EXPECT_EQ(declined.err, "All settings you modify will be erased! \nAre you sure? [y/N] n\n") << answer;
+    }
+    EXPECT_TRUE(CommandsHex().empty());
+}
+
+TEST_F(CliTerminalTest, BarIsDrawnOnlyOnATerminal)
+{
+    const std::string path = Folder().Path("dump.txt");
+    CCliStreams terminal;
+    terminal.bErrorTerminal = true;
+    const CCliResult drawn = RunOnChip({"--size", "4K", "dump", path}, terminal);
+    EXPECT_EQ(drawn.exitStatus, 0);
+    EXPECT_NE(drawn.err.find("\r[####"), std::string::npos) << drawn.err;
+    EXPECT_NE(drawn.err.find("] 100%\n"), std::string::npos) << drawn.err;
+    // The message follows the bar on a line of its own.
+    EXPECT_NE(drawn.err.find("100%\n" + path + " is saved successfully!\n"), std::string::npos) << drawn.err;
+
+    const CCliResult piped = RunOnChip({"--size", "4K", "dump", path});
+    EXPECT_EQ(piped.err, path + " is saved successfully!\n");
+}
+
+TEST_F(CliTerminalTest, TraceIsReadByTshark)
+{
+    if (std::system("command -v tshark >/dev/null 2>&1") != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "tshark is needed to check the trace";
+        GTEST_SKIP() << "tshark is not installed";
+    }
+    const std::string trace = Folder().Path("run.btsnoop");
+    const CCliResult result = RunOnChip({"--trace", trace, "read-eeprom", "0010", "04"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+
+    const std::string decoded = Folder().Path("decoded.txt");
+    const std::string command = "tshark -r '" + trace + "' -V > '" + decoded + "' 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << ReadWholeFile(decoded);
+    const std::string text = ReadWholeFile(decoded);
+    EXPECT_NE(text.find("0xfc29"), std::string::npos) << text;
+    EXPECT_NE(text.find("Command Complete"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sent"), std::string::npos) << text;
+    EXPECT_NE(text.find("Rcvd"), std::string::npos) << text;
+}
+
+TEST_F(CliTerminalTest, TraceThatCannotBeWrittenIsRefused)
+{
+    const CCliResult result = RunOnChip({"--trace", Folder().Path("missing/run.btsnoop"), "read-eeprom", "0", "01"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_TRUE(CommandsHex().empty());
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// Table files through the command line: verify, verify --all, write-table with
+// and without --verify, and dump, whose listing loads back as a table.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/cli/CCliTest.h"
+
+namespace {
+
+const std::string WRITE_QUESTION = "Write the selected file to E2PROM! \nAre you sure? [y/N] ";
+
+// The first byte of a read's data, replaced on the wire: the answer carries 0xEE there.
+SimFault CorruptFirstReadByte()
+{
+    SimFault fault;
+    fault.kind = SimFault::Kind::Garbage;
+    fault.opcode = 0xFC29;
+    fault.garbage = {0xEE};
+    fault.garbageOffset = 10; // H4 indicator, event header, status and the three echo bytes
+    return fault;
+}
+
+class CliTableTest : public CCliTest {
+protected:
+    void SetUp() override
+    {
+        CCliTest::SetUp();
+        Chip().SetEeprom(0, {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07});
+    }
+
+    std::string Table(const std::string& rows) { return Folder().Write("table.txt", rows); }
+};
+
+TEST_F(CliTableTest, VerifyMatchPrintsTheDeviceAddress)
+{
+    Chip().SetEeprom(0, {0xC0, 0xFF, 0xEE, 0x12, 0x34, 0x56});
+    const CCliResult result = RunOnChip({"verify", Table("0000 C0 FF EE 12 34 56 ** **\n")});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "E2PROM Table Match! \nAddress = 56:34:12:EE:FF:C0\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(CommandsHex(), std::vector<std::string>({"29FC03000008"}));
+}
+
+TEST_F(CliTableTest, VerifyMismatchPrintsTheFirstDifferenceOnBothStreams)
+{
+    const CCliResult result = RunOnChip({"verify", Table("0000 00 01 02 33 04 55\n")});
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.out, "Verify Fail! first addr:0003, file:33, eeprom:03\n");
+    EXPECT_EQ(result.err, "Verify Fail! first addr:0003, file:33, eeprom:03\n");
+}
+
+TEST_F(CliTableTest, VerifyAllListsEveryDifferingRangeThenTheResult)
+{
+    const CCliResult result = RunOnChip({"verify", "--all", Table("0000 00 11 22 03 04 55 ** 07\n")});
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.out, "0001-0002 file:1122 eeprom:0102\n"
+                          "0005-0005 file:55 eeprom:05\n"
+                          "Verify Fail! first addr:0001, file:11, eeprom:01\n");
+    EXPECT_EQ(result.err, "Verify Fail! first addr:0001, file:11, eeprom:01\n");
+}
+
+TEST_F(CliTableTest, VerifyAllOfAMatchingTableListsNothing)
+{
+    const CCliResult result = RunOnChip({"verify", "--all", Table("0000 00 01 ** 03\n")});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out.rfind("E2PROM Table Match! \n", 0), 0u) << result.out;
+}
+
+TEST_F(CliTableTest, TableOfTheWrongFormatIsRefusedWithTheReadersBoxes)
+{
+    for (const char* command : {"verify", "write-table"}) {
+        const CCliResult result = RunOnChip({"--yes", command, Table("0000 00 G1\n")});
+        EXPECT_EQ(result.exitStatus, 2) << command;
+        EXPECT_EQ(result.err, "c = G\nThe format of EEPROM table is wrong!\n") << command;
+    }
+    EXPECT_TRUE(CommandsHex().empty());
+}
+
+TEST_F(CliTableTest, WriteTableAsksThenWritesTheRunsTheTableSets)
+{
+    const CCliResult result = RunOnChip({"--yes", "write-table", Table("0000 11 22 ** 44\n")});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, WRITE_QUESTION + "y\nWrite Table OK!\n");
+    EXPECT_EQ(CommandsHex(), std::vector<std::string>({"27FC050000021122", "27FC0400030144"}));
+    EXPECT_EQ(HexOf(Chip().Eeprom(0, 5)), "1122024404"); // the "**" byte left as it was
+}
+
+TEST_F(CliTableTest, WriteTableWithoutAnAnswerSendsNothing)
+{
+    const CCliResult result = RunOnChip({"write-table", Table("0000 11 22\n")});
+    EXPECT_EQ(result.exitStatus, 4);
+    EXPECT_EQ(result.err, WRITE_QUESTION + "n\n");
+    EXPECT_TRUE(CommandsHex().empty());
+}
+
+TEST_F(CliTableTest, WriteTableVerifyReadsBackTheWrittenRuns)
+{
+    const CCliResult result = RunOnChip({"--yes", "write-table", "--verify", Table("0000 11 22 ** 44\n")});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(CommandsHex(), std::vector<std::string>(
+                                 {"27FC050000021122", "27FC0400030144", "29FC03000002", "29FC03000301"}));
+}
+
+TEST_F(CliTableTest, WriteTableVerifyFailsOnADifference)
+{
+    Chip().AddFault(CorruptFirstReadByte());
+    const CCliResult result = RunOnChip({"--yes", "write-table", "--verify", Table("0000 11 22\n")});
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.err, WRITE_QUESTION + "y\nWrite Table OK!\nVerify Fail! first addr:0000, file:11, eeprom:EE\n");
+}
+
+TEST_F(CliTableTest, WriteTableVerifyWhoseReadFailsEndsWithStatusOne)
+{
+    SimFault fault;
+    fault.kind = SimFault::Kind::Status;
+    fault.opcode = 0xFC29;
+    Chip().AddFault(fault);
+    const CCliResult result = RunOnChip({"--yes", "write-table", "--verify", Table("0000 11 22\n")});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, WRITE_QUESTION + "y\nWrite Table OK!\nDump table fail!\n");
+}
+
+TEST_F(CliTableTest, WriteEepromVerifyFailsOnADifference)
+{
+    Chip().AddFault(CorruptFirstReadByte());
+    const CCliResult result = RunOnChip({"write-eeprom", "--verify", "0030", "01", "5A"});
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.err, "Write EEPROM OK!\nVerify Fail! first addr:0030, file:5A, eeprom:EE\n");
+}
+
+TEST_F(CliTableTest, DumpWritesThePathAsGivenAndLoadsBackAsATable)
+{
+    const std::string path = Folder().Path("chip");
+    const CCliResult dumped = RunOnChip({"--size", "1K", "dump", path});
+    EXPECT_EQ(dumped.exitStatus, 0);
+    EXPECT_EQ(dumped.out, "");
+    EXPECT_EQ(dumped.err, path + " is saved successfully!\n");
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".txt"));
+    EXPECT_EQ(CommandsHex().size(), 8u);
+
+    Chip().ClearCommands();
+    const CCliResult verified = RunOnChip({"--size", "1k", "verify", path});
+    EXPECT_EQ(verified.exitStatus, 0) << verified.out;
+}
+
+TEST_F(CliTableTest, DumpIntoAMissingFolderFails)
+{
+    const CCliResult result = RunOnChip({"dump", Folder().Path("missing/chip.txt")});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "open file fail\n");
+}
+
+} // namespace
