@@ -151,32 +151,39 @@ std::size_t CChipModel::Restore(std::size_t from, const std::uint8_t* command, s
     return StatusEvent(OpcodeOf(command), STATUS_SUCCESS, event);
 }
 
-std::vector<std::uint8_t> CChipModel::Eeprom(std::size_t address, std::size_t n) const
+std::vector<std::uint8_t> CChipModel::Slice(const std::vector<std::uint8_t>& store, std::size_t address,
+                                            std::size_t n) const
 {
     std::lock_guard lock(m_mutex);
     std::vector<std::uint8_t> bytes(n);
-    CopyOut(m_eeprom, address, n, bytes.data());
+    CopyOut(store, address, n, bytes.data());
     return bytes;
+}
+
+void CChipModel::Place(std::vector<std::uint8_t>& store, std::size_t address, const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard lock(m_mutex);
+    CopyIn(store, address, bytes.data(), bytes.size());
+}
+
+std::vector<std::uint8_t> CChipModel::Eeprom(std::size_t address, std::size_t n) const
+{
+    return Slice(m_eeprom, address, n);
 }
 
 void CChipModel::SetEeprom(std::size_t address, const std::vector<std::uint8_t>& bytes)
 {
-    std::lock_guard lock(m_mutex);
-    CopyIn(m_eeprom, address, bytes.data(), bytes.size());
+    Place(m_eeprom, address, bytes);
 }
 
 std::vector<std::uint8_t> CChipModel::Memory(std::size_t address, std::size_t n) const
 {
-    std::lock_guard lock(m_mutex);
-    std::vector<std::uint8_t> bytes(n);
-    CopyOut(m_memory, address, n, bytes.data());
-    return bytes;
+    return Slice(m_memory, address, n);
 }
 
 void CChipModel::SetMemory(std::size_t address, const std::vector<std::uint8_t>& bytes)
 {
-    std::lock_guard lock(m_mutex);
-    CopyIn(m_memory, address, bytes.data(), bytes.size());
+    Place(m_memory, address, bytes);
 }
 
 const std::vector<std::uint8_t>& CChipModel::DefaultImage()

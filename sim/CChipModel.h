@@ -76,6 +76,8 @@ private:
                            std::size_t length, std::uint8_t* event) const;
     std::size_t StoreWrite(std::vector<std::uint8_t>& store, const std::uint8_t* command,
                            std::size_t length, std::uint8_t* event);
+    std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& store, std::size_t address, std::size_t n) const;
+    void Place(std::vector<std::uint8_t>& store, std::size_t address, const std::vector<std::uint8_t>& bytes);
     std::size_t Restore(std::size_t from, const std::uint8_t* command, std::uint8_t* event);
 
     mutable std::mutex m_mutex;

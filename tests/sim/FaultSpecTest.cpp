@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/FaultSpec.h"
+#include "tests/sim/MakeFault.h"
 
 namespace {
 
@@ -9,16 +10,6 @@ struct SpecCase {
     SimFault expected;
 };
 
-SimFault Make(SimFault::Kind kind, int index, int opcode, int times)
-{
-    SimFault fault;
-    fault.kind = kind;
-    fault.commandIndex = index;
-    fault.opcode = opcode;
-    fault.times = times;
-    return fault;
-}
-
 SimFault With(SimFault fault, void (*change)(SimFault&))
 {
     change(fault);
@@ -26,27 +17,27 @@ SimFault With(SimFault fault, void (*change)(SimFault&))
 }
 
 const SpecCase GOOD_SPECS[] = {
-    {"status:opcode=0xFC29:value=0x01:times=1", Make(SimFault::Kind::Status, -1, 0xFC29, 1)},
+    {"status:opcode=0xFC29:value=0x01:times=1", MakeFault(SimFault::Kind::Status, -1, 0xFC29, 1)},
     {"status:index=4:value=0x12",
-     With(Make(SimFault::Kind::Status, 4, -1, 1), [](SimFault& f) { f.value = 0x12; })},
-    {"noanswer:index=2", Make(SimFault::Kind::NoAnswer, 2, -1, 1)},
-    {"noanswer:opcode=64553:times=-1", Make(SimFault::Kind::NoAnswer, -1, 0xFC29, -1)},
-    {"echo", Make(SimFault::Kind::WrongEcho, -1, -1, 1)},
-    {"event:value=0xFF", With(Make(SimFault::Kind::EventCode, -1, -1, 1), [](SimFault& f) { f.value = 0xFF; })},
+     With(MakeFault(SimFault::Kind::Status, 4, -1, 1), [](SimFault& f) { f.value = 0x12; })},
+    {"noanswer:index=2", MakeFault(SimFault::Kind::NoAnswer, 2, -1, 1)},
+    {"noanswer:opcode=64553:times=-1", MakeFault(SimFault::Kind::NoAnswer, -1, 0xFC29, -1)},
+    {"echo", MakeFault(SimFault::Kind::WrongEcho, -1, -1, 1)},
+    {"event:value=0xFF", With(MakeFault(SimFault::Kind::EventCode, -1, -1, 1), [](SimFault& f) { f.value = 0xFF; })},
     {"short:opcode=0xFC29:data=3",
-     With(Make(SimFault::Kind::ShortData, -1, 0xFC29, 1), [](SimFault& f) { f.dataBytes = 3; })},
-    {"split:index=0:chunks=1,3:gap=20", With(Make(SimFault::Kind::Split, 0, -1, 1), [](SimFault& f) {
+     With(MakeFault(SimFault::Kind::ShortData, -1, 0xFC29, 1), [](SimFault& f) { f.dataBytes = 3; })},
+    {"split:index=0:chunks=1,3:gap=20", With(MakeFault(SimFault::Kind::Split, 0, -1, 1), [](SimFault& f) {
          f.chunks = {1, 3};
          f.gapMs = 20;
      })},
-    {"late:index=0:gap=2500", With(Make(SimFault::Kind::Late, 0, -1, 1), [](SimFault& f) { f.gapMs = 2500; })},
+    {"late:index=0:gap=2500", With(MakeFault(SimFault::Kind::Late, 0, -1, 1), [](SimFault& f) { f.gapMs = 2500; })},
     {"garbage:index=0:bytes=FF00AA",
-     With(Make(SimFault::Kind::Garbage, 0, -1, 1), [](SimFault& f) { f.garbage = {0xFF, 0x00, 0xAA}; })},
-    {"garbage:bytes=04:offset=3", With(Make(SimFault::Kind::Garbage, -1, -1, 1), [](SimFault& f) {
+     With(MakeFault(SimFault::Kind::Garbage, 0, -1, 1), [](SimFault& f) { f.garbage = {0xFF, 0x00, 0xAA}; })},
+    {"garbage:bytes=04:offset=3", With(MakeFault(SimFault::Kind::Garbage, -1, -1, 1), [](SimFault& f) {
          f.garbage = {0x04};
          f.garbageOffset = 3;
      })},
-    {"hangup:index=1", Make(SimFault::Kind::HangUp, 1, -1, 1)},
+    {"hangup:index=1", MakeFault(SimFault::Kind::HangUp, 1, -1, 1)},
 };
 
 class GoodSpec : public ::testing::TestWithParam<SpecCase> {};

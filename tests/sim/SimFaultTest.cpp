@@ -2,17 +2,9 @@
 
 #include <functional>
 
-namespace {
+#include "tests/sim/MakeFault.h"
 
-SimFault Fault(SimFault::Kind kind, int index, int opcode = -1, int times = 1)
-{
-    SimFault fault;
-    fault.kind = kind;
-    fault.commandIndex = index;
-    fault.opcode = opcode;
-    fault.times = times;
-    return fault;
-}
+namespace {
 
 const Bytes READ = ReadCommand(OP_READ_EEPROM, 0x0000, 8);
 const Bytes GOOD_READ = ReadAnswer(OP_READ_EEPROM, 0x0000, DefaultBytes(0, 8));
@@ -25,30 +17,29 @@ struct FaultCase {
     int noEarlierMs = 0; // the last byte comes no sooner than this
 };
 
-SimFault Status(std::uint8_t value)
+// A fault with a value byte (Status, EventCode) for the first command.
+SimFault WithValue(SimFault::Kind kind, std::uint8_t value)
 {
-    SimFault fault = Fault(SimFault::Kind::Status, 0);
+    SimFault fault = MakeFault(kind, 0);
     fault.value = value;
     return fault;
 }
 
-SimFault EventCode(std::uint8_t value)
+SimFault Status(std::uint8_t value)
 {
-    SimFault fault = Fault(SimFault::Kind::EventCode, 0);
-    fault.value = value;
-    return fault;
+    return WithValue(SimFault::Kind::Status, value);
 }
 
 SimFault ShortData(int n)
 {
-    SimFault fault = Fault(SimFault::Kind::ShortData, 0);
+    SimFault fault = MakeFault(SimFault::Kind::ShortData, 0);
     fault.dataBytes = n;
     return fault;
 }
 
 SimFault Split(std::vector<int> chunks, int gapMs)
 {
-    SimFault fault = Fault(SimFault::Kind::Split, 0);
+    SimFault fault = MakeFault(SimFault::Kind::Split, 0);
     fault.chunks = std::move(chunks);
     fault.gapMs = gapMs;
     return fault;
@@ -56,14 +47,14 @@ SimFault Split(std::vector<int> chunks, int gapMs)
 
 SimFault Late(int gapMs)
 {
-    SimFault fault = Fault(SimFault::Kind::Late, 0);
+    SimFault fault = MakeFault(SimFault::Kind::Late, 0);
     fault.gapMs = gapMs;
     return fault;
 }
 
 SimFault Garbage(Bytes bytes, int offset)
 {
-    SimFault fault = Fault(SimFault::Kind::Garbage, 0);
+    SimFault fault = MakeFault(SimFault::Kind::Garbage, 0);
     fault.garbage = std::move(bytes);
     fault.garbageOffset = offset;
     return fault;
@@ -82,10 +73,10 @@ Bytes WithByte(Bytes bytes, std::size_t at, std::uint8_t value)
 }
 
 const FaultCase FAULT_CASES[] = {
-    {"NoAnswer", Fault(SimFault::Kind::NoAnswer, 0), READ, {}},
+    {"NoAnswer", MakeFault(SimFault::Kind::NoAnswer, 0), READ, {}},
     {"Status", Status(0x0C), READ, MakeAnswer(OP_READ_EEPROM, 0x0C)},
-    {"WrongEcho", Fault(SimFault::Kind::WrongEcho, 0), READ, WithByte(GOOD_READ, 4, 0x2A)},
-    {"EventCode", EventCode(0xFF), READ, WithByte(GOOD_READ, 1, 0xFF)},
+    {"WrongEcho", MakeFault(SimFault::Kind::WrongEcho, 0), READ, WithByte(GOOD_READ, 4, 0x2A)},
+    {"EventCode", WithValue(SimFault::Kind::EventCode, 0xFF), READ, WithByte(GOOD_READ, 1, 0xFF)},
     {"ShortData", ShortData(3),
      READ, WithByte(Bytes(GOOD_READ.begin(), GOOD_READ.begin() + 10 + 3), 2, 10)},
     {"ShortDataOfNothing", ShortData(0), READ, WithByte(Bytes(GOOD_READ.begin(), GOOD_READ.begin() + 10), 2, 7)},
@@ -131,7 +122,7 @@ TEST_F(SimChipTest, RefusedCommandIsNotCarriedOut)
 
 TEST_F(SimChipTest, UnansweredCommandIsStillCarriedOut)
 {
-    Chip().AddFault(Fault(SimFault::Kind::NoAnswer, 0));
+    Chip().AddFault(MakeFault(SimFault::Kind::NoAnswer, 0));
     ASSERT_TRUE(Client().SendCommand(WriteCommand(OP_WRITE_EEPROM, 0x0040, {0x99})));
     EXPECT_TRUE(Client().Read(1, 300).empty());
     EXPECT_EQ(Chip().Eeprom(0x0040, 1), Bytes{0x99});
@@ -139,7 +130,7 @@ TEST_F(SimChipTest, UnansweredCommandIsStillCarriedOut)
 
 TEST_F(SimChipTest, HangUpFaultClosesTheLineInsteadOfAnswering)
 {
-    Chip().AddFault(Fault(SimFault::Kind::HangUp, 1));
+    Chip().AddFault(MakeFault(SimFault::Kind::HangUp, 1));
     const std::string firstPath = Chip().SlavePath();
     EXPECT_EQ(Client().Exchange(READ), GOOD_READ);
     ASSERT_TRUE(Client().SendCommand(READ));
@@ -159,13 +150,13 @@ struct MatchCase {
 };
 
 const MatchCase MATCH_CASES[] = {
-    {"ByIndex", Fault(SimFault::Kind::Status, 2), {false, false, true, false, false}},
-    {"ByIndexAndOpcodeBoth", Fault(SimFault::Kind::Status, 1, OP_READ_EEPROM), {false, false, false, false, false}},
-    {"ByOpcodeOnce", Fault(SimFault::Kind::Status, -1, OP_WRITE_EEPROM), {false, true, false, false, false}},
-    {"ByOpcodeTwice", Fault(SimFault::Kind::Status, -1, OP_READ_EEPROM, 2), {true, false, true, false, false}},
-    {"ByOpcodeAlways", Fault(SimFault::Kind::Status, -1, OP_READ_EEPROM, -1), {true, false, true, true, false}},
-    {"AnyCommandAlways", Fault(SimFault::Kind::Status, -1, -1, -1), {true, true, true, true, true}},
-    {"NeverWithTimesZero", Fault(SimFault::Kind::Status, -1, -1, 0), {false, false, false, false, false}},
+    {"ByIndex", MakeFault(SimFault::Kind::Status, 2), {false, false, true, false, false}},
+    {"ByIndexAndOpcodeBoth", MakeFault(SimFault::Kind::Status, 1, OP_READ_EEPROM), {false, false, false, false, false}},
+    {"ByOpcodeOnce", MakeFault(SimFault::Kind::Status, -1, OP_WRITE_EEPROM), {false, true, false, false, false}},
+    {"ByOpcodeTwice", MakeFault(SimFault::Kind::Status, -1, OP_READ_EEPROM, 2), {true, false, true, false, false}},
+    {"ByOpcodeAlways", MakeFault(SimFault::Kind::Status, -1, OP_READ_EEPROM, -1), {true, false, true, true, false}},
+    {"AnyCommandAlways", MakeFault(SimFault::Kind::Status, -1, -1, -1), {true, true, true, true, true}},
+    {"NeverWithTimesZero", MakeFault(SimFault::Kind::Status, -1, -1, 0), {false, false, false, false, false}},
 };
 
 class FaultMatchTest : public SimChipTest, public ::testing::WithParamInterface<MatchCase> {};
@@ -190,20 +181,20 @@ TEST_F(SimChipTest, IndexCountsFromClearCommands)
 {
     Client().Exchange(READ);
     Chip().ClearCommands();
-    Chip().AddFault(Fault(SimFault::Kind::Status, 0));
+    Chip().AddFault(MakeFault(SimFault::Kind::Status, 0));
     EXPECT_EQ(Client().Exchange(READ), MakeAnswer(OP_READ_EEPROM, 0x01));
 }
 
 TEST_F(SimChipTest, FaultsCombineOnOneCommand)
 {
-    Chip().AddFault(Fault(SimFault::Kind::WrongEcho, 0));
+    Chip().AddFault(MakeFault(SimFault::Kind::WrongEcho, 0));
     Chip().AddFault(Split({1}, 5));
     EXPECT_EQ(Client().Exchange(READ), WithByte(GOOD_READ, 4, 0x2A));
 }
 
 TEST_F(SimChipTest, ClearedFaultsAreNotPlayed)
 {
-    Chip().AddFault(Fault(SimFault::Kind::NoAnswer, -1, -1, -1));
+    Chip().AddFault(MakeFault(SimFault::Kind::NoAnswer, -1, -1, -1));
     Chip().ClearFaults();
     EXPECT_EQ(Client().Exchange(READ), GOOD_READ);
 }
