@@ -1,20 +1,257 @@
 #include "link/CUsbLink.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "link/CPacketTrace.h"
 #include "operator/COperator.h"
 
-// Placeholder until the driver link lands: every command fails cleanly.
-CUsbLink::CUsbLink(COperator& op, CPacketTrace* trace) : m_op(op), m_trace(trace) {}
-CUsbLink::~CUsbLink() = default;
+namespace {
+
+constexpr std::uint8_t HCI_COMMAND_PKT = 0x01;
+constexpr std::uint8_t HCI_EVENT_PKT = 0x04;
+constexpr std::uint8_t EVENT_COMMAND_COMPLETE = 0x0E;
+constexpr std::uint8_t EVENT_COMMAND_STATUS = 0x0F;
+// Where the two events carry the opcode they answer.
+constexpr int COMPLETE_OPCODE_OFFSET = 3;
+constexpr int STATUS_OPCODE_OFFSET = 4;
+// Event code and parameter length come ahead of the parameters.
+constexpr int EVENT_HEADER_SIZE = 2;
+// The driver numbers at most this many controllers.
+constexpr int CONTROLLER_COUNT = 255;
+
+const char* const NO_PRIVILEGE_MESSAGE =
+    "The tool needs the CAP_NET_RAW capability to send vendor commands to the Bluetooth controller.\n"
+    "Run it as root, or grant it with: setcap cap_net_raw+ep <path of the executable>";
+
+using IoStatus = CHciControllerProvider::IoStatus;
+
+} // namespace
+
+CUsbLink::CUsbLink(COperator& op, CPacketTrace* trace) : CUsbLink(op, trace, CreateHciControllerProvider()) {}
+
+CUsbLink::CUsbLink(COperator& op, CPacketTrace* trace, std::unique_ptr<CHciControllerProvider> provider)
+    : m_op(op), m_trace(trace), m_provider(std::move(provider))
+{
+}
+
+CUsbLink::~CUsbLink()
+{
+    // The reader uses this object: it must end before the object goes.
+    Close();
+}
 
 bool CUsbLink::Open()
 {
-    m_op.Warning("No Bluetooth hardware detected!!");
+    if (m_open.load())
+        return true;
+    StopReader();
+
+    for (int index = 0; index < CONTROLLER_COUNT; ++index) {
+        const NativeHandle controller = m_provider->OpenController(index);
+        if (controller == CHciControllerProvider::NO_CONTROLLER)
+            continue;
+        if (m_provider->IsUp(controller, index)) {
+            m_controller = controller;
+            break;
+        }
+        m_provider->CloseController(controller);
+    }
+    if (m_controller == CHciControllerProvider::NO_CONTROLLER) {
+        m_op.Warning("No Bluetooth hardware detected!!");
+        return false;
+    }
+
+    // A new reader begins with its events clear, whatever ended the last one.
+    m_stop.Reset();
+    m_responseReady.Reset();
+    m_linkDown.Reset();
+    m_open.store(true);
+    m_reader = std::thread(&CUsbLink::ReaderThread, this);
+    return true;
+}
+
+bool CUsbLink::Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
+                    std::uint32_t timeoutMs)
+{
+    // A command is at least its opcode and length byte; the packet type goes ahead of it.
+    if (!command || !response || !responseLength || length < 3 || length >= COMMAND_BUFFER_SIZE)
+        return false;
+    if (!Open())
+        return false;
+
+    // Reset before the command goes out, so that an answer that arrives while
+    // the write is still returning is not lost.
+    m_responseReady.Reset();
+    {
+        std::lock_guard lock(m_exchangeMutex);
+        // A late answer to an earlier command is not this one's.
+        DropWaitingPackets();
+        m_opcodeLow = command[0];
+        m_opcodeHigh = command[1];
+        m_response = response;
+        m_responseLength = responseLength;
+        m_assembled = 0;
+        m_exchange = Exchange::Waiting;
+    }
+
+    const IoStatus sent = Control(ControlCode::SEND_HCI_COMMAND, command, length, nullptr, 0, nullptr);
+    if (sent == IoStatus::NotPermitted)
+        m_op.Warning(NO_PRIVILEGE_MESSAGE);
+    else if (sent == IoStatus::Failed)
+        ReportFailure();
+    else
+        m_responseReady.WaitEither(m_linkDown, timeoutMs);
+
+    bool answered = false;
+    {
+        std::lock_guard lock(m_exchangeMutex);
+        answered = sent == IoStatus::Done && m_exchange == Exchange::Answered;
+        // The caller's buffer is its own again: nothing late may land in it.
+        m_exchange = Exchange::Idle;
+        m_response = nullptr;
+        m_responseLength = nullptr;
+    }
+    m_responseReady.Reset();
+    return answered;
+}
+
+void CUsbLink::Close()
+{
+    StopReader();
+}
+
+void CUsbLink::StopReader()
+{
+    // Also a reader that lives on after a failed write must end here. It may
+    // be showing a message at this moment; joining waits for it.
+    m_stop.Set();
+    if (m_reader.joinable())
+        m_reader.join();
+    m_open.store(false);
+    if (m_controller != CHciControllerProvider::NO_CONTROLLER) {
+        m_provider->CloseController(m_controller);
+        m_controller = CHciControllerProvider::NO_CONTROLLER;
+    }
+}
+
+IoStatus CUsbLink::Control(ControlCode code, const std::uint8_t* input, int inputLength, std::uint8_t* output,
+                           int outputLength, int* returned)
+{
+    if (returned)
+        *returned = 0;
+    if (m_controller == CHciControllerProvider::NO_CONTROLLER)
+        return IoStatus::Failed;
+    std::uint8_t packet[1 + std::max(COMMAND_BUFFER_SIZE, MAX_EVENT_SIZE)];
+
+    if (code == ControlCode::SEND_HCI_COMMAND) {
+        if (!input || inputLength < 0 || inputLength >= COMMAND_BUFFER_SIZE)
+            return IoStatus::Failed;
+        // One write of the packet type and the command: the kernel takes whole packets.
+        packet[0] = HCI_COMMAND_PKT;
+        std::memcpy(packet + 1, input, static_cast<std::size_t>(inputLength));
+        if (m_trace)
+            m_trace->Record(false, packet, static_cast<std::size_t>(inputLength) + 1);
+        return m_provider->WritePacket(m_controller, packet, inputLength + 1);
+    }
+
+    int received = 0;
+    const IoStatus status = m_provider->ReadPacket(m_controller, packet, MAX_EVENT_SIZE + 1, &received);
+    if (status != IoStatus::Done || received < 1)
+        return status;
+    if (m_trace)
+        m_trace->Record(true, packet, static_cast<std::size_t>(received));
+    // Only events are asked for; anything else answers no command.
+    if (packet[0] != HCI_EVENT_PKT || !output)
+        return IoStatus::Done;
+    const int size = std::min(received - 1, outputLength);
+    std::memcpy(output, packet + 1, static_cast<std::size_t>(size));
+    if (returned)
+        *returned = size;
+    return IoStatus::Done;
+}
+
+void CUsbLink::ReaderThread()
+{
+    std::uint8_t chunk[MAX_EVENT_SIZE];
+    for (;;) {
+        const CManualResetEvent::WaitResult wait =
+            m_stop.WaitWithDescriptor(m_controller, CManualResetEvent::Readiness::Readable,
+                                      CManualResetEvent::INFINITE_WAIT);
+        if (wait == CManualResetEvent::WaitResult::First)
+            return;
+        if (wait != CManualResetEvent::WaitResult::Second)
+            break;
+        // The read happens under the lock, so that a Send either drops a
+        // waiting packet before it or finds it already passed over.
+        std::lock_guard lock(m_exchangeMutex);
+        int count = 0;
+        const IoStatus status = Control(ControlCode::READ_HCI_EVENT, nullptr, 0, chunk, sizeof chunk, &count);
+        if (status == IoStatus::Failed || status == IoStatus::NotPermitted)
+            break;
+        if (count > 0 && AssembleEvent(chunk, count))
+            TakeEvent();
+    }
+    ReportFailure();
+}
+
+void CUsbLink::ReportFailure()
+{
+    // Said once per failure, whether the reader or a write found it first.
+    if (!m_open.exchange(false))
+        return;
+    m_op.Warning("Error in Communications!");
+    m_linkDown.Set();
+}
+
+void CUsbLink::DropWaitingPackets()
+{
+    std::uint8_t chunk[MAX_EVENT_SIZE];
+    int count = 0;
+    while (Control(ControlCode::READ_HCI_EVENT, nullptr, 0, chunk, sizeof chunk, &count) == IoStatus::Done) {
+    }
+}
+
+bool CUsbLink::AssembleEvent(const std::uint8_t* chunk, int length)
+{
+    if (m_exchange != Exchange::Waiting)
+        return false;
+    int taken = 0;
+    while (taken < length) {
+        const int eventSize = m_assembled < EVENT_HEADER_SIZE ? EVENT_HEADER_SIZE : EVENT_HEADER_SIZE + m_response[1];
+        const int take = std::min(length - taken, eventSize - m_assembled);
+        // Bytes past the response buffer are counted, never stored.
+        const int kept = std::clamp(RESPONSE_BUFFER_SIZE - m_assembled, 0, take);
+        if (kept > 0)
+            std::memcpy(m_response + m_assembled, chunk + taken, static_cast<std::size_t>(kept));
+        m_assembled += take;
+        taken += take;
+        if (m_assembled >= EVENT_HEADER_SIZE && m_assembled == EVENT_HEADER_SIZE + m_response[1]) {
+            // A read holds one packet: what follows the event in it is no event.
+            m_eventSize = m_assembled;
+            m_assembled = 0;
+            return true;
+        }
+    }
     return false;
 }
 
-bool CUsbLink::Send(const std::uint8_t*, int, std::uint8_t*, int*, std::uint32_t)
+void CUsbLink::TakeEvent()
 {
-    return Open();
+    const std::uint8_t* event = m_response;
+    const bool complete = event[0] == EVENT_COMMAND_COMPLETE && m_eventSize >= COMPLETE_OPCODE_OFFSET + 2;
+    const bool status = event[0] == EVENT_COMMAND_STATUS && m_eventSize >= STATUS_OPCODE_OFFSET + 2;
+    const int at = complete ? COMPLETE_OPCODE_OFFSET : STATUS_OPCODE_OFFSET;
+    // Other programs' commands are answered on the same controller: pass over their events.
+    if (!(complete || status) || event[at] != m_opcodeLow || event[at + 1] != m_opcodeHigh)
+        return;
+    if (m_eventSize > RESPONSE_BUFFER_SIZE) {
+        // Too long to keep: the answer cannot be trusted.
+        m_exchange = Exchange::Failed;
+        m_responseReady.Set();
+        return;
+    }
+    *m_responseLength = m_eventSize;
+    m_exchange = Exchange::Answered;
+    m_responseReady.Set();
 }
-
-void CUsbLink::Close() {}
