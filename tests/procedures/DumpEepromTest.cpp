@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -44,8 +47,10 @@ protected:
     void SetUp() override
     {
         CProcedureTest::SetUp();
-        m_dir = fs::path(::testing::TempDir()) /
-                ("talvik-dump-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // Apart for every process, since the sanitizer builds run the same tests at the same time.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        m_dir = fs::path(::testing::TempDir()) / ("talvik-dump-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
     }
@@ -93,24 +98,27 @@ TEST_P(DumpSizes, FileListsTheWholeEepromAndLoadsBackAsItsTable)
     EXPECT_EQ(std::string(table.data(), static_cast<std::size_t>(count)), TableOf(Bytes(image.begin(), image.begin() + size)));
 }
 
-class DumpReadFailure : public DumpEepromTest, public ::testing::WithParamInterface<SimFault> {};
+struct CReadFault {
+    const char* name;
+    SimFault::Kind kind;
+    int commandIndex;
+};
 
-SimFault FaultAt(SimFault::Kind kind, int index)
-{
-    SimFault fault;
-    fault.kind = kind;
-    fault.commandIndex = index;
-    fault.dataBytes = 127;
-    return fault;
-}
+class DumpReadFailure : public DumpEepromTest, public ::testing::WithParamInterface<CReadFault> {};
 
 INSTANTIATE_TEST_SUITE_P(Faults, DumpReadFailure,
-                         ::testing::Values(FaultAt(SimFault::Kind::Status, 0), FaultAt(SimFault::Kind::ShortData, 3),
-                                           FaultAt(SimFault::Kind::HangUp, 5)));
+                         ::testing::Values(CReadFault{"FirstReadStatus", SimFault::Kind::Status, 0},
+                                           CReadFault{"ShortAnswer", SimFault::Kind::ShortData, 3},
+                                           CReadFault{"HangUpInTheMiddle", SimFault::Kind::HangUp, 5}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_P(DumpReadFailure, LeavesAnExistingFileUntouched)
 {
-    m_chip->AddFault(GetParam());
+    SimFault fault;
+    fault.kind = GetParam().kind;
+    fault.commandIndex = GetParam().commandIndex;
+    fault.dataBytes = 127;
+    m_chip->AddFault(fault);
     const fs::path path = m_dir / "keep.txt";
     std::ofstream(path) << "an earlier dump";
 

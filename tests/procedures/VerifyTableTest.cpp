@@ -122,24 +122,28 @@ TEST_F(VerifyTableTest, AddressLineShowsDashesForBytesNotRead)
     }
 }
 
-class VerifyTableReadFailure : public VerifyTableTest, public ::testing::WithParamInterface<SimFault> {};
+struct CReadFault {
+    const char* name;
+    SimFault::Kind kind;
+    int commandIndex;
+};
 
-SimFault FaultAt(SimFault::Kind kind, int index)
-{
-    SimFault fault;
-    fault.kind = kind;
-    fault.commandIndex = index;
-    fault.dataBytes = 10;
-    return fault;
-}
+class VerifyTableReadFailure : public VerifyTableTest, public ::testing::WithParamInterface<CReadFault> {};
 
 INSTANTIATE_TEST_SUITE_P(Faults, VerifyTableReadFailure,
-                         ::testing::Values(FaultAt(SimFault::Kind::Status, 0), FaultAt(SimFault::Kind::ShortData, 0),
-                                           FaultAt(SimFault::Kind::ShortData, 7), FaultAt(SimFault::Kind::HangUp, 4)));
+                         ::testing::Values(CReadFault{"FirstReadStatus", SimFault::Kind::Status, 0},
+                                           CReadFault{"FirstReadShort", SimFault::Kind::ShortData, 0},
+                                           CReadFault{"LastReadShort", SimFault::Kind::ShortData, 7},
+                                           CReadFault{"HangUpInTheMiddle", SimFault::Kind::HangUp, 4}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_P(VerifyTableReadFailure, FailedReadSaysDumpTableFailAndComparesNothing)
 {
-    m_chip->AddFault(GetParam());
+    SimFault fault;
+    fault.kind = GetParam().kind;
+    fault.commandIndex = GetParam().commandIndex;
+    fault.dataBytes = 10;
+    m_chip->AddFault(fault);
     // The table differs at 0: a comparison would show a box.
     std::string table = TableOf(Bytes(m_image.begin(), m_image.begin() + 1024));
     table[0] = table[0] == '0' ? '1' : '0';
