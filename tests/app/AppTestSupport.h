@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QObject>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+#include "app/CTalvikDlg.h"
+#include "app/ports/CFixedPortSource.h"
+
+// A window over a fixed port list, shown and active so that keys reach its focus.
+struct CShownWindow {
+    explicit CShownWindow(std::vector<CPortEntry> ports = {}) : source(std::move(ports)), dlg(source)
+    {
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        ok = QTest::qWaitForWindowActive(&dlg);
+    }
+
+    template <typename T>
+    T* Get(int id) const
+    {
+        return qobject_cast<T*>(dlg.Control(id));
+    }
+
+    CFixedPortSource source;
+    CTalvikDlg dlg;
+    bool ok = false;
+};
+
+// Answers every message box that opens, on the window's thread, and records what it showed.
+class CBoxAnswerer : public QObject {
+public:
+    struct CSeen {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        bool onGuiThread;
+        int openBoxes; // message boxes visible at that moment
+    };
+
+    CBoxAnswerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &CBoxAnswerer::Poll);
+        m_timer.start(5);
+    }
+
+    // The next boxes get these answers; then Yes for a question, OK otherwise.
+    void QueueAnswer(QMessageBox::StandardButton button) { m_answers.push_back(button); }
+
+    // Runs before a box is answered (for example to ask for another box).
+    std::function<void(int seen)> onBox;
+
+    std::vector<CSeen> Seen() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+    std::size_t Count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen.size();
+    }
+
+private:
+    void Poll()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        int open = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            open += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+        int count = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            m_seen.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                              box->thread() == QThread::currentThread() && QThread::currentThread() == qApp->thread(), open});
+            count = static_cast<int>(m_seen.size());
+        }
+        if (onBox)
+            onBox(count);
+        QMessageBox::StandardButton answer =
+            box->standardButtons() & QMessageBox::Yes ? QMessageBox::Yes : QMessageBox::Ok;
+        if (!m_answers.empty()) {
+            answer = m_answers.front();
+            m_answers.pop_front();
+        }
+        box->button(answer)->click();
+    }
+
+    QTimer m_timer;
+    std::deque<QMessageBox::StandardButton> m_answers;
+    mutable std::mutex m_mutex;
+    std::vector<CSeen> m_seen;
+};
