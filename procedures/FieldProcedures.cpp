@@ -51,10 +51,15 @@ bool PackRangeData(const CProcedureContext& ctx, const std::string& dataText, st
 // largest length the field allows.
 using CReadResponse = std::uint8_t[READ_DATA_SKIP + LENGTH_FIELD_MAX];
 
-bool ReadFromChip(CVendorDevice& device, RangeTarget target, const CRange& range, CReadResponse& response)
+// Reads through a connection of its own and says so when the read fails.
+bool ReadFromChip(const CProcedureContext& ctx, RangeTarget target, const CRange& range, CReadResponse& response)
 {
-    return target == RangeTarget::Eeprom ? device.ReadEeprom(range.address, range.n, response)
-                                         : device.ReadMemory(range.address, range.n, response);
+    const auto device = ctx.CreateDevice();
+    const bool read = target == RangeTarget::Eeprom ? device->ReadEeprom(range.address, range.n, response)
+                                                    : device->ReadMemory(range.address, range.n, response);
+    if (!read)
+        ctx.op.Plain(TextsFor(target).readFail);
+    return read;
 }
 
 } // namespace
@@ -63,12 +68,9 @@ ProcedureResult ReadRange(const CProcedureContext& ctx, RangeTarget target, cons
                           const std::string& lengthText, std::string& dataText)
 {
     const CRange range = ReadRangeFields(addressText, lengthText);
-    const auto device = ctx.CreateDevice();
     CReadResponse response = {};
-    if (!ReadFromChip(*device, target, range, response)) {
-        ctx.op.Plain(TextsFor(target).readFail);
+    if (!ReadFromChip(ctx, target, range, response))
         return ProcedureResult::Failed;
-    }
     dataText = BytesToHexText(response + READ_DATA_SKIP, range.n);
     return ProcedureResult::Done;
 }
@@ -100,12 +102,9 @@ ProcedureResult VerifyRange(const CProcedureContext& ctx, RangeTarget target, co
     if (!PackRangeData(ctx, dataText, range.n, expected))
         return ProcedureResult::Refused;
 
-    const auto device = ctx.CreateDevice();
     CReadResponse response = {};
-    if (!ReadFromChip(*device, target, range, response)) {
-        ctx.op.Plain(TextsFor(target).readFail);
+    if (!ReadFromChip(ctx, target, range, response))
         return ProcedureResult::Failed;
-    }
     const std::uint8_t* chip = response + READ_DATA_SKIP;
     for (int i = 0; i < range.n; ++i) {
         if (chip[i] != expected[i]) {

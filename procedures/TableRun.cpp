@@ -2,6 +2,9 @@
 
 #include "tablefile/HexText.h"
 
+namespace {
+
+// Gathers the run that starts at the even character index k; returns the index behind it.
 int NextTableRun(const char* table, int k, int n, CTableRun& run)
 {
     run.address = static_cast<std::uint16_t>(k / 2);
@@ -20,4 +23,18 @@ int NextTableRun(const char* table, int k, int n, CTableRun& run)
             break;
     }
     return k;
+}
+
+} // namespace
+
+bool ForEachTableRun(const char* table, int n, const std::function<bool(const CTableRun& run, int end)>& visit)
+{
+    CTableRun run;
+    int k = 0;
+    while (k < n) {
+        k = NextTableRun(table, k, n, run);
+        if (run.size > 0 && !visit(run, k))
+            return false;
+    }
+    return true;
 }

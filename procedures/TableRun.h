@@ -1,18 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "procedures/WriteTable.h"
 
 // Consecutive table bytes that matter, as one write command carries them.
 struct CTableRun {
     std::uint16_t address = 0;  // EEPROM address of the first byte
-    int size = 0;               // 0 when the run held only a "*" pair
+    int size = 0;               // 1 to TABLE_WRITE_RUN_LIMIT
     std::uint8_t bytes[TABLE_WRITE_RUN_LIMIT] = {};
 };
 
-// Gathers the run that starts at the even character index k of the first n
-// characters (n even) and returns the index behind it. A pair that begins with
-// "*" ends the run and is consumed with it; a run of TABLE_WRITE_RUN_LIMIT bytes
-// ends without consuming more. "5*" gives 0x50, as the hex packing drops the "*".
-int NextTableRun(const char* table, int k, int n, CTableRun& run);
+// Walks the first n table characters (n even) run by run and hands each run
+// that holds bytes to visit, with the character index behind it; stops when
+// visit returns false and then returns false itself.
+// A pair that begins with "*" ends a run and is consumed with it; a run of
+// TABLE_WRITE_RUN_LIMIT bytes ends without consuming more. "5*" gives 0x50,
+// as the hex packing drops the "*".
+bool ForEachTableRun(const char* table, int n, const std::function<bool(const CTableRun& run, int end)>& visit);

@@ -37,28 +37,23 @@ ProcedureResult WriteTable(const CProcedureContext& ctx, const std::string& tabl
     ctx.progress.SetRange(0, n);
     ctx.progress.SetPos(0);
 
-    bool failed = false;
     int written = 0;
+    bool complete = false;
     {
         const auto device = ctx.CreateDevice();
-        CTableRun run;
-        int k = 0;
-        while (k < n) {
-            k = NextTableRun(table.data(), k, n, run);
-            if (run.size == 0)
-                continue;
+        complete = ForEachTableRun(table.data(), n, [&](const CTableRun& run, int end) {
             if (!device->WriteEeprom(run.address, static_cast<std::uint8_t>(run.size), run.bytes)) {
                 ctx.op.Plain("Write EEPROM Table Fail!");
-                failed = true;
-                break;
+                return false;
             }
             written += run.size;
-            ctx.progress.SetPos(k);
-        }
+            ctx.progress.SetPos(end);
+            return true;
+        });
     }
     if (bytesWritten)
         *bytesWritten = written;
-    if (failed)
+    if (!complete)
         return ProcedureResult::Failed;
     ctx.op.Plain("Write Table OK!");
     return ProcedureResult::Done;
@@ -76,16 +71,13 @@ ProcedureResult VerifyWrittenTable(const CProcedureContext& ctx, const std::stri
     ctx.progress.SetPos(0);
 
     const auto device = ctx.CreateDevice();
-    std::uint8_t response[RETURN_PARAMS_CAPACITY];
-    CTableRun run;
-    int k = 0;
-    while (k < n) {
-        k = NextTableRun(table.data(), k, n, run);
-        if (run.size == 0)
-            continue;
+    ProcedureResult result = ProcedureResult::Done;
+    ForEachTableRun(table.data(), n, [&](const CTableRun& run, int end) {
+        std::uint8_t response[RETURN_PARAMS_CAPACITY];
         if (!device->ReadEeprom(run.address, static_cast<std::uint8_t>(run.size), response)) {
             resultText = "Dump table fail!";
-            return ProcedureResult::Failed;
+            result = ProcedureResult::Failed;
+            return false;
         }
         const std::uint8_t* chip = response + READ_DATA_SKIP;
         for (int i = 0; i < run.size; ++i) {
@@ -93,10 +85,12 @@ ProcedureResult VerifyWrittenTable(const CProcedureContext& ctx, const std::stri
                 const int address = run.address + i;
                 resultText = MismatchText(address, table[2 * address], table[2 * address + 1], chip[i]);
                 ctx.op.Warning(resultText);
-                return ProcedureResult::Mismatch;
+                result = ProcedureResult::Mismatch;
+                return false;
             }
         }
-        ctx.progress.SetPos(k);
-    }
-    return ProcedureResult::Done;
+        ctx.progress.SetPos(end);
+        return true;
+    });
+    return result;
 }

@@ -7,24 +7,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "link/linux/SetSerialSpeed.h"
+
 namespace {
 
 constexpr std::uint8_t H4_COMMAND = 0x01;
 constexpr int EVENT_HEADER = 3; // H4 indicator, event code, parameter length
-
-speed_t SpeedConstant(std::uint32_t speed)
-{
-    switch (speed) {
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return B115200;
-    }
-}
 
 class CRawPort {
 public:
@@ -43,8 +31,8 @@ public:
         if (m_fd < 0 || tcgetattr(m_fd, &settings) != 0)
             return false;
         cfmakeraw(&settings);
-        cfsetspeed(&settings, SpeedConstant(speed));
-        return tcsetattr(m_fd, TCSANOW, &settings) == 0 && tcflush(m_fd, TCIOFLUSH) == 0;
+        return tcsetattr(m_fd, TCSANOW, &settings) == 0 && SetSerialSpeed(m_fd, speed) &&
+               tcflush(m_fd, TCIOFLUSH) == 0;
     }
 
     bool WriteAll(const std::uint8_t* bytes, std::size_t n)

@@ -41,6 +41,20 @@ std::string CProcedureTest::LastMessage() const
     return messages.empty() ? std::string() : messages.back();
 }
 
+SimFault FaultOf(const CFaultCase& c)
+{
+    SimFault fault;
+    fault.kind = c.kind;
+    fault.commandIndex = c.commandIndex;
+    fault.dataBytes = c.dataBytes;
+    return fault;
+}
+
+std::string FaultCaseName(const ::testing::TestParamInfo<CFaultCase>& info)
+{
+    return info.param.name;
+}
+
 std::string Describe(MessageKind kind, const std::string& caption, const std::string& text)
 {
     static const char* const KIND_NAMES[] = {"plain", "warning", "error", "question"};

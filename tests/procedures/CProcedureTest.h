@@ -35,6 +35,17 @@ protected:
     CCapturedProgress m_progress;
 };
 
+// A fault on one command, for tables of failure cases.
+struct CFaultCase {
+    const char* name;
+    SimFault::Kind kind;
+    int commandIndex;
+    int dataBytes = 0; // how many data bytes a short answer carries
+};
+
+SimFault FaultOf(const CFaultCase& c);
+std::string FaultCaseName(const ::testing::TestParamInfo<CFaultCase>& info);
+
 std::string Describe(MessageKind kind, const std::string& caption, const std::string& text);
 std::string PlainBox(const std::string& text, const std::string& caption = {});
 std::string WarningBox(const std::string& text);

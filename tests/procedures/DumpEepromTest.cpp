@@ -98,27 +98,17 @@ TEST_P(DumpSizes, FileListsTheWholeEepromAndLoadsBackAsItsTable)
     EXPECT_EQ(std::string(table.data(), static_cast<std::size_t>(count)), TableOf(Bytes(image.begin(), image.begin() + size)));
 }
 
-struct CReadFault {
-    const char* name;
-    SimFault::Kind kind;
-    int commandIndex;
-};
-
-class DumpReadFailure : public DumpEepromTest, public ::testing::WithParamInterface<CReadFault> {};
+class DumpReadFailure : public DumpEepromTest, public ::testing::WithParamInterface<CFaultCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Faults, DumpReadFailure,
-                         ::testing::Values(CReadFault{"FirstReadStatus", SimFault::Kind::Status, 0},
-                                           CReadFault{"ShortAnswer", SimFault::Kind::ShortData, 3},
-                                           CReadFault{"HangUpInTheMiddle", SimFault::Kind::HangUp, 5}),
-                         [](const auto& info) { return info.param.name; });
+                         ::testing::Values(CFaultCase{"FirstReadStatus", SimFault::Kind::Status, 0},
+                                           CFaultCase{"ShortAnswer", SimFault::Kind::ShortData, 3, 127},
+                                           CFaultCase{"HangUpInTheMiddle", SimFault::Kind::HangUp, 5}),
+                         FaultCaseName);
 
 TEST_P(DumpReadFailure, LeavesAnExistingFileUntouched)
 {
-    SimFault fault;
-    fault.kind = GetParam().kind;
-    fault.commandIndex = GetParam().commandIndex;
-    fault.dataBytes = 127;
-    m_chip->AddFault(fault);
+    m_chip->AddFault(FaultOf(GetParam()));
     const fs::path path = m_dir / "keep.txt";
     std::ofstream(path) << "an earlier dump";
 

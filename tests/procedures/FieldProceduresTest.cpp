@@ -70,27 +70,19 @@ TEST_P(FieldProcedures, ReadTakesOnlyTheFieldWidths)
     EXPECT_EQ(data, "AB");
 }
 
-struct CReadFault {
-    const char* name;
-    SimFault fault;
-};
-
+// A fault on the first command.
 SimFault Fault(SimFault::Kind kind, int dataBytes = 0)
 {
-    SimFault fault;
-    fault.kind = kind;
-    fault.commandIndex = 0;
-    fault.dataBytes = dataBytes;
-    return fault;
+    return FaultOf({"", kind, 0, dataBytes});
 }
 
-class FieldReadFailure : public CProcedureTest, public ::testing::WithParamInterface<std::tuple<CTargetCase, CReadFault>> {};
+class FieldReadFailure : public CProcedureTest, public ::testing::WithParamInterface<std::tuple<CTargetCase, CFaultCase>> {};
 
-const CReadFault READ_FAULTS[] = {
-    {"NonZeroStatus", Fault(SimFault::Kind::Status)},
-    {"WrongEcho", Fault(SimFault::Kind::WrongEcho)},
-    {"FewerDataBytesThanAsked", Fault(SimFault::Kind::ShortData, 3)},
-    {"HangUp", Fault(SimFault::Kind::HangUp)},
+const CFaultCase READ_FAULTS[] = {
+    {"NonZeroStatus", SimFault::Kind::Status, 0},
+    {"WrongEcho", SimFault::Kind::WrongEcho, 0},
+    {"FewerDataBytesThanAsked", SimFault::Kind::ShortData, 0, 3},
+    {"HangUp", SimFault::Kind::HangUp, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FieldReadFailure, ::testing::Combine(::testing::ValuesIn(TARGETS), ::testing::ValuesIn(READ_FAULTS)),
@@ -104,7 +96,7 @@ TEST_P(FieldReadFailure, KeepsTheOldTextAndSaysSoLast)
     const auto& [target, fault] = GetParam();
     m_chip->SetEeprom(0x0020, {1, 2, 3, 4});
     m_chip->SetMemory(0x0020, {1, 2, 3, 4});
-    m_chip->AddFault(fault.fault);
+    m_chip->AddFault(FaultOf(fault));
     std::string data = "KEEP";
     EXPECT_EQ(ReadRange(Context(), target.target, "0020", "04", data), ProcedureResult::Failed);
     EXPECT_EQ(data, "KEEP");
@@ -197,8 +189,7 @@ TEST_P(FieldWrite, SendsExactlyTheDigitsOrRefuses)
 
 TEST_P(FieldWrite, FailureComesInAnErrorBox)
 {
-    SimFault fault = Fault(SimFault::Kind::Status);
-    m_chip->AddFault(fault);
+    m_chip->AddFault(Fault(SimFault::Kind::Status));
     EXPECT_EQ(WriteRange(Context(), GetParam().target, "0040", "01", "5A"), ProcedureResult::Failed);
     EXPECT_THAT(Messages(), ElementsAre(ErrorBox(GetParam().writeFail)));
 }

@@ -37,27 +37,19 @@ TEST_P(ReadEepromBlockTest, ReadsInChunksOf128AndMovesTheBar)
     EXPECT_TRUE(m_op.Messages().empty());
 }
 
-class ReadEepromBlockFailure : public CProcedureTest, public ::testing::WithParamInterface<SimFault::Kind> {};
+class ReadEepromBlockFailure : public CProcedureTest, public ::testing::WithParamInterface<CFaultCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Faults, ReadEepromBlockFailure,
-                         ::testing::Values(SimFault::Kind::Status, SimFault::Kind::ShortData, SimFault::Kind::HangUp),
-                         [](const auto& info) {
-                             switch (info.param) {
-                             case SimFault::Kind::Status: return "NonZeroStatus";
-                             case SimFault::Kind::ShortData: return "FewerDataBytes";
-                             default: return "HangUp";
-                             }
-                         });
+                         ::testing::Values(CFaultCase{"NonZeroStatus", SimFault::Kind::Status, 2},
+                                           CFaultCase{"FewerDataBytes", SimFault::Kind::ShortData, 2, 100},
+                                           CFaultCase{"HangUp", SimFault::Kind::HangUp, 2}),
+                         FaultCaseName);
 
 TEST_P(ReadEepromBlockFailure, ThirdCommandFailingStopsAt256)
 {
     const Bytes image = PatternImage(1024);
     m_chip->SetEeprom(0, image);
-    SimFault fault;
-    fault.kind = GetParam();
-    fault.commandIndex = 2;
-    fault.dataBytes = 100;
-    m_chip->AddFault(fault);
+    m_chip->AddFault(FaultOf(GetParam()));
 
     Bytes destination(1024, 0xEE);
     EXPECT_FALSE(ReadEepromBlock(Context(), destination.data(), 1024));

@@ -23,10 +23,7 @@ class RestoreDefaultsTest : public CProcedureTest {
 protected:
     void FailCommand(SimFault::Kind kind, int index)
     {
-        SimFault fault;
-        fault.kind = kind;
-        fault.commandIndex = index;
-        m_chip->AddFault(fault);
+        m_chip->AddFault(FaultOf({"", kind, index}));
     }
 };
 

@@ -122,28 +122,18 @@ TEST_F(VerifyTableTest, AddressLineShowsDashesForBytesNotRead)
     }
 }
 
-struct CReadFault {
-    const char* name;
-    SimFault::Kind kind;
-    int commandIndex;
-};
-
-class VerifyTableReadFailure : public VerifyTableTest, public ::testing::WithParamInterface<CReadFault> {};
+class VerifyTableReadFailure : public VerifyTableTest, public ::testing::WithParamInterface<CFaultCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Faults, VerifyTableReadFailure,
-                         ::testing::Values(CReadFault{"FirstReadStatus", SimFault::Kind::Status, 0},
-                                           CReadFault{"FirstReadShort", SimFault::Kind::ShortData, 0},
-                                           CReadFault{"LastReadShort", SimFault::Kind::ShortData, 7},
-                                           CReadFault{"HangUpInTheMiddle", SimFault::Kind::HangUp, 4}),
-                         [](const auto& info) { return info.param.name; });
+                         ::testing::Values(CFaultCase{"FirstReadStatus", SimFault::Kind::Status, 0},
+                                           CFaultCase{"FirstReadShort", SimFault::Kind::ShortData, 0, 10},
+                                           CFaultCase{"LastReadShort", SimFault::Kind::ShortData, 7, 127},
+                                           CFaultCase{"HangUpInTheMiddle", SimFault::Kind::HangUp, 4}),
+                         FaultCaseName);
 
 TEST_P(VerifyTableReadFailure, FailedReadSaysDumpTableFailAndComparesNothing)
 {
-    SimFault fault;
-    fault.kind = GetParam().kind;
-    fault.commandIndex = GetParam().commandIndex;
-    fault.dataBytes = 10;
-    m_chip->AddFault(fault);
+    m_chip->AddFault(FaultOf(GetParam()));
     // The table differs at 0: a comparison would show a box.
     std::string table = TableOf(Bytes(m_image.begin(), m_image.begin() + 1024));
     table[0] = table[0] == '0' ? '1' : '0';

@@ -126,32 +126,24 @@ TEST_F(WriteTableTest, AnsweringNoChangesNothing)
     EXPECT_THAT(Messages(), ElementsAre(QuestionBox(QUESTION, CAPTION)));
 }
 
-struct CFailCase {
-    const char* name;
-    SimFault::Kind kind;
-    int failingRun;
-};
-
-class WriteTableFailure : public WriteTableTest, public ::testing::WithParamInterface<CFailCase> {};
+class WriteTableFailure : public WriteTableTest, public ::testing::WithParamInterface<CFaultCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Runs, WriteTableFailure,
-                         ::testing::Values(CFailCase{"SecondRunStatus", SimFault::Kind::Status, 1},
-                                           CFailCase{"LastRunStatus", SimFault::Kind::Status, 3},
-                                           CFailCase{"FirstRunTimesOut", SimFault::Kind::NoAnswer, 0},
-                                           CFailCase{"SecondRunHangsUp", SimFault::Kind::HangUp, 1}),
-                         [](const auto& info) { return info.param.name; });
+                         ::testing::Values(CFaultCase{"SecondRunStatus", SimFault::Kind::Status, 1},
+                                           CFaultCase{"LastRunStatus", SimFault::Kind::Status, 3},
+                                           CFaultCase{"FirstRunTimesOut", SimFault::Kind::NoAnswer, 0},
+                                           CFaultCase{"SecondRunHangsUp", SimFault::Kind::HangUp, 1}),
+                         FaultCaseName);
 
 TEST_P(WriteTableFailure, StopsAtTheFailedRunAndKeepsTheOnesBefore)
 {
     const Bytes image = CountingBytes(0x80, 320); // four runs of 80 bytes
-    SimFault fault;
-    fault.kind = GetParam().kind;
-    fault.commandIndex = GetParam().failingRun;
-    m_chip->AddFault(fault);
+    const int failingRun = GetParam().commandIndex;
+    m_chip->AddFault(FaultOf(GetParam()));
 
     EXPECT_EQ(Write(TableOf(image)), ProcedureResult::Failed);
-    EXPECT_EQ(m_chip->CommandCount(), static_cast<std::size_t>(GetParam().failingRun + 1));
-    const std::size_t kept = 80 * static_cast<std::size_t>(GetParam().failingRun);
+    EXPECT_EQ(m_chip->CommandCount(), static_cast<std::size_t>(failingRun + 1));
+    const std::size_t kept = 80 * static_cast<std::size_t>(failingRun);
     EXPECT_EQ(m_chip->Eeprom(0, kept), Bytes(image.begin(), image.begin() + static_cast<long>(kept)));
     EXPECT_EQ(m_written, static_cast<int>(kept));
     EXPECT_EQ(m_progress.Pos(), static_cast<int>(2 * kept));
@@ -193,11 +185,7 @@ TEST_F(WriteTableTest, ReadBackFindsWhatWasWrittenAndOnlyThat)
 
 TEST_F(WriteTableTest, ReadBackThatFailsSaysSo)
 {
-    SimFault fault;
-    fault.kind = SimFault::Kind::ShortData;
-    fault.commandIndex = 0;
-    fault.dataBytes = 1;
-    m_chip->AddFault(fault);
+    m_chip->AddFault(FaultOf({"ShortAnswer", SimFault::Kind::ShortData, 0, 1}));
     std::string result;
     EXPECT_EQ(VerifyWrittenTable(Context(), "0102", SIZE_4K, result), ProcedureResult::Failed);
     EXPECT_EQ(result, "Dump table fail!");
