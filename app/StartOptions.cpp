@@ -1,6 +1,7 @@
 #include "app/StartOptions.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include "app/WindowTitle.h"
 
@@ -51,8 +52,10 @@ bool ParseStartOptions(const QStringList& arguments, CStartOptions& options, QSt
         *message = parser.errorText();
         return false;
     }
-    if (parser.isSet(help)) {
-        *message = parser.helpText();
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        // Without an application object the parser cannot name the program itself.
+        *message = parser.helpText().replace(QStringLiteral("<executable_name>"),
+                                             QFileInfo(arguments.value(0, QStringLiteral("talvik"))).fileName());
         *exitNow = true;
         return false;
     }

@@ -1,7 +1,24 @@
+#include <QStringList>
+#include <cstdio>
+
 #include "app/CTalvikApp.h"
+#include "app/StartOptions.h"
 
 int main(int argc, char** argv)
 {
+    // Help and the version need no display: answer them before the window system is reached.
+    // Anything else is parsed by the application, once the toolkit has taken its own options.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    CStartOptions options;
+    QString message;
+    bool exitNow = false;
+    if (!ParseStartOptions(arguments, options, &message, &exitNow) && exitNow) {
+        std::printf("%s\n", qPrintable(message));
+        return 0;
+    }
+
     CTalvikApp app(argc, argv);
     app.InitInstance();
     return app.ExitCode();

@@ -38,12 +38,9 @@ void TestWindowOperator::BoxesHaveTheirKindsCaptionsAndButtons()
 {
     CShownWindow w;
     CBoxAnswerer answerer;
-    answerer.QueueAnswer(QMessageBox::Ok);
-    answerer.QueueAnswer(QMessageBox::Ok);
-    answerer.QueueAnswer(QMessageBox::Ok);
-    answerer.QueueAnswer(QMessageBox::Yes);
-    answerer.QueueAnswer(QMessageBox::No);
-    answerer.QueueAnswer(QMessageBox::Ok);
+    for (QMessageBox::StandardButton answer : {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Yes,
+                                               QMessageBox::No, QMessageBox::Ok})
+        answerer.QueueAnswer(answer);
     COperator& op = w.dlg.Operator();
     op.Plain("plain text");
     op.Warning("warning text");
@@ -81,10 +78,8 @@ void TestWindowOperator::BoxesAskedFromAnotherThreadOpenOnTheWindowsThreadInOrde
 {
     CShownWindow w;
     CBoxAnswerer answerer;
-    answerer.QueueAnswer(QMessageBox::Ok);
-    answerer.QueueAnswer(QMessageBox::Ok);
-    answerer.QueueAnswer(QMessageBox::No);
-    answerer.QueueAnswer(QMessageBox::Yes);
+    for (QMessageBox::StandardButton answer : {QMessageBox::Ok, QMessageBox::Ok, QMessageBox::No, QMessageBox::Yes})
+        answerer.QueueAnswer(answer);
     std::atomic<int> answers{-1};
     std::atomic<bool> finished{false};
     std::thread worker([&] {
