@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstddef>
+
+// What the process holds at one moment, to show that a long run leaks nothing.
+struct CProcessUsage {
+    int threads = 0;
+    int descriptors = 0;
+    std::size_t residentKb = 0;
+};
+
+CProcessUsage ReadProcessUsage();
