@@ -91,6 +91,8 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
     simulate->type_name("IMAGE");
     port->excludes(usb)->excludes(simulate);
     usb->excludes(simulate);
+    // The help's own texts say what goes together; the generated notes would only crowd them.
+    usb->option_text(" ");
 
     app.add_subcommand("ports", "list the serial ports, one per line, as the window's port list shows them")
         ->callback([&] { options.command = CliCommand::Ports; });

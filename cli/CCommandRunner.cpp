@@ -119,12 +119,10 @@ bool CCommandRunner::LoadTable(std::string& table)
 
 CCommandOutcome CCommandRunner::Verify()
 {
-    CCommandOutcome outcome;
     std::string table;
-    if (!LoadTable(table)) {
-        outcome.result = ProcedureResult::Refused;
-        return outcome;
-    }
+    if (!LoadTable(table))
+        return {ProcedureResult::Refused, {}, {}};
+    CCommandOutcome outcome;
     CVerifyOutcome verify;
     std::vector<CTableDifference> differences;
     const int count = static_cast<int>(table.size());
@@ -153,12 +151,10 @@ CCommandOutcome CCommandRunner::Verify()
 
 CCommandOutcome CCommandRunner::WriteTableFile()
 {
-    CCommandOutcome outcome;
     std::string table;
-    if (!LoadTable(table)) {
-        outcome.result = ProcedureResult::Refused;
-        return outcome;
-    }
+    if (!LoadTable(table))
+        return {ProcedureResult::Refused, {}, {}};
+    CCommandOutcome outcome;
     int written = 0;
     outcome.result = WriteTable(m_ctx, table, m_options.sizeIndex, nullptr, &written);
     outcome.fields["written"] = written;

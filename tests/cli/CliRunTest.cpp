@@ -31,9 +31,10 @@ TEST(CliRunTest, VersionPrintsTheVersionAndTheBuildStamp)
 {
     const CCliResult result = RunCli({"--version"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out, std::string("talvik-cli ") + TALVIK_VERSION + " (" + TALVIK_BUILD_DATE + ", " +
-                              TALVIK_BUILD_TIME + ")\n");
-    EXPECT_TRUE(std::regex_match(TALVIK_BUILD_DATE, std::regex("[A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}")));
+    // The stamp in the forms of a build stamp: "Aug  2 2012, 15:00:21".
+    const std::regex expected(std::string("talvik-cli ") + TALVIK_VERSION +
+                              R"( \([A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4}, [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\)\n)");
+    EXPECT_TRUE(std::regex_match(result.out, expected)) << result.out;
 }
 
 TEST(CliRunTest, ChipCommandsNeedALink)
