@@ -85,7 +85,7 @@ ProcedureResult CCliSession::PrepareLink(CLinkSettings& link, std::string& reaso
     }
     link.baud = m_options.baud;
     link.kind = m_options.bUsb ? LINK_USB : LINK_UART;
-    if (hasPort && !ResolvePortArgument(m_options.port, ListSystemPorts(), link.port)) {
+    if (hasPort && !ResolvePortArgument(m_options.port, ListSystemPorts, link.port)) {
         reason = "No serial port is named " + m_options.port + " (talvik-cli ports lists them)";
         return ProcedureResult::Refused;
     }

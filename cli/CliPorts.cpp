@@ -19,14 +19,14 @@ std::string ShownPortName(const CPortEntry& port)
     return UpperCase(port.name);
 }
 
-bool ResolvePortArgument(const std::string& given, const std::vector<CPortEntry>& ports, std::string& path)
+bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*listPorts)(), std::string& path)
 {
     if (given.find('/') != std::string::npos) {
         path = given;
         return true;
     }
     const std::string wanted = UpperCase(given);
-    for (const auto& port : ports) {
+    for (const auto& port : listPorts()) {
         if (ShownPortName(port) == wanted) {
             path = port.path;
             return true;

@@ -13,4 +13,5 @@ std::string ShownPortName(const CPortEntry& port);
 
 // What --port names: a device path stays as given; a name as `ports` lists it
 // (in any case) becomes that port's path. False when no port has that name.
-bool ResolvePortArgument(const std::string& given, const std::vector<CPortEntry>& ports, std::string& path);
+// The ports are listed only for a name, so a path costs no look at the system.
+bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*listPorts)(), std::string& path);

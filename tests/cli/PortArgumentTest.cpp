@@ -6,6 +6,11 @@ namespace {
 
 const std::vector<CPortEntry> PORTS = {{"ttyS0", "/dev/ttyS0"}, {"ttyUSB0", "/dev/ttyUSB0"}};
 
+std::vector<CPortEntry> FixedPorts()
+{
+    return PORTS;
+}
+
 struct CPortCase {
     const char* given;
     bool found;
@@ -24,7 +29,7 @@ TEST(PortArgumentTest, NamesAsListedBecomeTheirPathsAndPathsStay)
     };
     for (const auto& c : cases) {
         std::string path;
-        EXPECT_EQ(ResolvePortArgument(c.given, PORTS, path), c.found) << c.given;
+        EXPECT_EQ(ResolvePortArgument(c.given, FixedPorts, path), c.found) << c.given;
         if (c.found) {
             EXPECT_EQ(path, c.path) << c.given;
         }
