@@ -101,7 +101,13 @@ bool CVendorDevice::ReadRange(std::uint16_t opcode, std::uint16_t address, std::
 {
     std::uint8_t command[COMMAND_HEADER_SIZE + RANGE_HEADER_SIZE];
     const int length = BeginRangeCommand(command, opcode, address, n, RANGE_HEADER_SIZE);
-    return Run(command, length, COMMAND_TIMEOUT_MS, out, READ_DATA_SKIP + n);
+    if (!Run(command, length, COMMAND_TIMEOUT_MS, nullptr, READ_DATA_SKIP + n))
+        return false;
+    // The chip echoes the address and length ahead of the data. A late answer to
+    // an earlier read of the same opcode echoes another range: its data is not ours.
+    if (std::memcmp(m_response + EVENT_RETURN_PARAMS, command + COMMAND_HEADER_SIZE, RANGE_HEADER_SIZE) != 0)
+        return false;
+    return CheckComplete(m_response, command, out);
 }
 
 bool CVendorDevice::WriteRange(std::uint16_t opcode, std::uint16_t address, std::uint8_t n, const std::uint8_t* data)
