@@ -49,7 +49,11 @@ bool CTalvikApp::InitInstance()
         dlg.AddPort(path);
     if (m_sim)
         dlg.AddPort(m_sim->SlavePath());
-    dlg.SetTracePath(options.tracePath);
+    if (!dlg.SetTracePath(options.tracePath)) {
+        std::fprintf(stderr, "talvik: cannot write the trace %s\n", options.tracePath.c_str());
+        m_nExitCode = 2;
+        return false;
+    }
     if (!options.screenshotPath.empty()) {
         const QString path = QString::fromStdString(options.screenshotPath);
         QTimer::singleShot(SCREENSHOT_DELAY_MS, &dlg, [&dlg, path] { SaveScreenshot(dlg, path); });

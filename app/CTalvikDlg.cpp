@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include "app/WindowTitle.h"
+#include "link/CBtsnoopTrace.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ CTalvikDlg::CTalvikDlg(const CPortSource& ports, QWidget* parent)
     SetTabOrder();
     m_operator = std::make_unique<CWindowOperator>(this);
     m_progressSink = std::make_unique<CWindowProgress>(m_progress);
+    m_fileChooser = [this](const QString& title, std::string& path) { return ChooseTextFile(this, title, path); };
     OnInitDialog();
 
     // Every event of the window's thread passes PreTranslateMessage first.
@@ -100,20 +102,33 @@ CLinkSettings CTalvikDlg::LinkSettings() const
 
 CProcedureContext CTalvikDlg::ProcedureContext()
 {
-    return CProcedureContext{*m_operator, *m_progressSink, LinkSettings()};
+    return CProcedureContext{*m_operator, *m_progressSink, LinkSettings(), m_trace.get()};
+}
+
+bool CTalvikDlg::SetTracePath(const std::string& path)
+{
+    m_trace.reset();
+    m_strTracePath = path;
+    if (path.empty())
+        return true;
+    auto trace = std::make_unique<CBtsnoopTrace>();
+    if (!trace->Open(path))
+        return false;
+    m_trace = std::move(trace);
+    return true;
 }
 
 void CTalvikDlg::reject()
 {
     // A procedure still works with the window's fields and the chip: let it end first.
-    if (IsWorking())
+    if (!MayClose())
         return;
     QDialog::reject();
 }
 
 void CTalvikDlg::closeEvent(QCloseEvent* event)
 {
-    if (IsWorking()) {
+    if (!MayClose()) {
         event->ignore();
         return;
     }

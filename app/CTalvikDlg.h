@@ -13,11 +13,14 @@
 
 #include "app/CWindowOperator.h"
 #include "app/CWindowProgress.h"
+#include "app/TextFileDialog.h"
 #include "device/LinkKind.h"
 #include "procedures/CProcedureContext.h"
+#include "procedures/FieldProcedures.h"
 #include "procedures/VerifyVerdict.h"
 #include "tablefile/TableFile.h"
 
+class CBtsnoopTrace;
 class CPortSource;
 class QComboBox;
 class QLabel;
@@ -45,8 +48,13 @@ public:
     // Adds a port given by its device path to the port list (unless listed
     // already) and selects it.
     void AddPort(const std::string& path);
-    void SetTracePath(const std::string& path) { m_strTracePath = path; }
+    // Every packet of every procedure goes into this btsnoop file from now on
+    // (none for an empty path). False when the file cannot be written.
+    bool SetTracePath(const std::string& path);
     const std::string& TracePath() const { return m_strTracePath; }
+
+    // Replaces the open-file dialog (tests give the chosen path themselves).
+    void SetFileChooser(CFileChooser chooser) { m_fileChooser = std::move(chooser); }
 
     // The control with the given ID, or nullptr.
     QWidget* Control(int id) const;
@@ -68,6 +76,32 @@ public:
     // True while any work started by RunBusy or RunBackground runs; the window
     // refuses to close until it has ended.
     bool IsWorking() const { return !m_workers.empty(); }
+    // True from a press of "Write Table" until its worker has ended.
+    bool IsTableWriting() const { return m_bTableWriting; }
+
+    // The steps the buttons' procedures are made of.
+    // The table dialog, then the reader: true when a chosen file loaded.
+    bool ReadTableFile(char* pszText, std::int32_t* pnChars, std::string* pPath);
+    // The bulk read from address 0 for the window's link settings, moving
+    // m_progress, as busy work; done(all read) then runs on the window's thread.
+    // destination must hold n bytes until then.
+    void ReadEepromBlock(std::uint8_t* destination, int n, std::function<void(bool)> done);
+    // The comparison of verification; a difference is shown in a warning box. Any thread.
+    bool CompareTable(const char* table, const std::uint8_t* bytes, int n, std::string* mismatch);
+    // The question of "Back Default", then the restore, as busy work.
+    void RestoreDefaults(bool withThirdStep);
+    // Table writing on its worker: the entry function and the procedure, which
+    // works on the job's copy of the table and touches no control.
+    struct CTableWriteJob;
+    static void WriteTableThread(CTalvikDlg* dlg, CTableWriteJob* job);
+    void WriteTable(CTableWriteJob& job);
+
+    // What the chip buttons say while a table write holds the link.
+    static constexpr const char* TABLE_WRITE_RUNNING_TEXT =
+        "A table is being written to the chip. Please wait until it has finished.";
+    // What closing the window says then.
+    static constexpr const char* TABLE_WRITE_CLOSE_TEXT =
+        "A table is being written to the chip. The window can be closed when the write has finished.";
 
     // Fields of the window, shared with the procedures.
     bool m_bTableLoaded = false;
@@ -160,9 +194,24 @@ private:
     void PaintVerdict();
 
     void StartWork(bool lockInput, std::function<void()> work, std::function<void()> done);
+    // A procedure of the core as busy work with the window's context.
+    void RunProcedure(std::function<void(const CProcedureContext&)> work, std::function<void()> done);
+    // Runs change on the window's thread later; callable from any thread while the window lives.
+    void PostToWindow(std::function<void()> change);
+    // Shows TABLE_WRITE_RUNNING_TEXT and returns true while a table write runs.
+    bool RefusedWhileTableWrites();
+    // True when the window may close now; says why not during a table write.
+    bool MayClose();
+
+    // A read or write row of the field box.
+    void ReadRangeInto(RangeTarget target, QLineEdit* address, QLineEdit* length, QLineEdit* data);
+    void WriteRangeFrom(RangeTarget target, QLineEdit* address, QLineEdit* length, QLineEdit* data);
 
     const CPortSource& m_ports;
     std::string m_strTracePath;
+    std::unique_ptr<CBtsnoopTrace> m_trace;
+    CFileChooser m_fileChooser;
+    bool m_bTableWriting = false;
     QFont m_verdictFont;
     std::unique_ptr<CWindowOperator> m_operator;
     std::unique_ptr<CWindowProgress> m_progressSink;

@@ -81,6 +81,7 @@ void CTalvikDlg::CreateControls()
     auto staticText = [&](int id, const QString& name, int x, int y, int width, int height) {
         auto* widget = new QLabel(this);
         widget->setAccessibleName(name);
+        widget->setTextFormat(Qt::PlainText); // a path or result is never markup
         widget->setWordWrap(true);
         widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         widget->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);

@@ -33,3 +33,14 @@ void CTalvikDlg::StartWork(bool lockInput, std::function<void()> work, std::func
             Qt::QueuedConnection);
     });
 }
+
+void CTalvikDlg::RunProcedure(std::function<void(const CProcedureContext&)> work, std::function<void()> done)
+{
+    // The context is made here, on the window's thread, from the current link settings.
+    RunBusy([work = std::move(work), ctx = ProcedureContext()] { work(ctx); }, std::move(done));
+}
+
+void CTalvikDlg::PostToWindow(std::function<void()> change)
+{
+    QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+}
