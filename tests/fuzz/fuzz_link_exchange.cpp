@@ -1,0 +1,119 @@
+// One command over the serial link, answered by any byte stream cut into
+// chunks of any sizes, through the link's real writer and reader threads:
+// Send answers true exactly when the stream holds the answer (the first whole
+// event that echoes the command, or one too short to echo anything) before an
+// event too long for the response buffer, and then hands back that event.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "device/VendorCommands.h"
+#include "link/CHciLink.h"
+#include "link/CManualResetEvent.h"
+#include "link/CSerialPort.h"
+#include "link/CUartLink.h"
+#include "tests/fuzz/CSilentOperator.h"
+#include "tests/fuzz/H4EventStream.h"
+
+namespace {
+
+const std::uint8_t READ_COMMAND[] = {0x29, 0xFC, 0x03, 0x00, 0x00, 0x10};
+constexpr std::uint32_t NEVER_REACHED_MS = 10000;
+
+// A port whose input is the fuzz stream, given out once the command is written;
+// at its end the port fails, as a pulled cable does, so no exchange waits out its time.
+class CScriptedPort : public CSerialPort {
+public:
+    explicit CScriptedPort(const CChunkedInput& input) : m_input(input) {}
+
+    bool Open(const std::string&) override { return m_bOpen = true; }
+    ConfigureResult Configure(std::uint32_t) override { return ConfigureResult::Ok; }
+    void FlushInput() override {}
+    InputWait WaitForInput(CManualResetEvent& stop) override
+    {
+        return stop.WaitEither(m_written, CManualResetEvent::INFINITE_WAIT) == CManualResetEvent::WaitResult::First
+                   ? InputWait::Stopped
+                   : InputWait::Readable;
+    }
+    int ReadAvailable(std::uint8_t* buffer, int capacity) override
+    {
+        if (m_offset >= m_input.size)
+            return -1;
+        const std::size_t n = m_input.ChunkSize(m_chunk++, m_input.size - m_offset, static_cast<std::size_t>(capacity));
+        std::memcpy(buffer, m_input.stream + m_offset, n);
+        m_offset += n;
+        return static_cast<int>(n);
+    }
+    bool Write(const std::uint8_t*, int, CManualResetEvent&) override
+    {
+        m_written.Set();
+        return true;
+    }
+    void Close() override { m_bOpen = false; }
+    bool IsOpen() const override { return m_bOpen; }
+
+private:
+    const CChunkedInput& m_input;
+    std::atomic<bool> m_bOpen {false};
+    CManualResetEvent m_written;
+    std::size_t m_offset = 0;
+    std::size_t m_chunk = 0;
+};
+
+// The serial link's own H4 hooks over the scripted port.
+class CScriptedUartLink : public CHciLink {
+public:
+    CScriptedUartLink(COperator& op, const CChunkedInput& input)
+        : CHciLink("scripted", 115200, op, nullptr, std::make_unique<CScriptedPort>(input)), m_h4("/dev/null", 115200, op)
+    {
+    }
+    ~CScriptedUartLink() override { Close(); }
+
+    std::int16_t FrameCommand(std::uint8_t* out, const std::uint8_t* command, int length) override
+    {
+        return m_h4.FrameCommand(out, command, length);
+    }
+    bool AssembleEvent(const std::uint8_t* chunk, int length, std::uint8_t* response, int* responseLength,
+                       int* used) override
+    {
+        return m_h4.AssembleEvent(chunk, length, response, responseLength, used);
+    }
+    void StartEvent() override { m_h4.StartEvent(); }
+
+private:
+    CUartLink m_h4;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const CChunkedInput input(data, size);
+    const CH4Event* answer = nullptr;
+    const auto events = SplitH4Events(input.stream, input.size);
+    for (const CH4Event& event : events) {
+        if (event.length > static_cast<std::size_t>(RESPONSE_BUFFER_SIZE))
+            break;
+        const std::uint8_t* bytes = input.stream + event.start;
+        if (event.length <= 4 || (bytes[3] == READ_COMMAND[0] && bytes[4] == READ_COMMAND[1])) {
+            answer = &event;
+            break;
+        }
+    }
+
+    CSilentOperator op;
+    auto response = std::make_unique<std::uint8_t[]>(RESPONSE_BUFFER_SIZE);
+    int responseLength = -1;
+    bool answered = false;
+    {
+        CScriptedUartLink link(op, input);
+        answered = link.Send(READ_COMMAND, sizeof READ_COMMAND, response.get(), &responseLength, NEVER_REACHED_MS);
+    }
+    if (answered != (answer != nullptr))
+        std::abort();
+    if (answered && (static_cast<std::size_t>(responseLength) != answer->length ||
+                     std::memcmp(response.get(), input.stream + answer->start, answer->length) != 0))
+        std::abort();
+    return 0;
+}
