@@ -1,5 +1,6 @@
 #include "procedures/FieldProcedures.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "device/CVendorDevice.h"
@@ -40,7 +41,12 @@ bool PackRangeData(const CProcedureContext& ctx, const std::string& dataText, st
                    std::uint8_t (&bytes)[FIELD_DATA_CAPACITY])
 {
     const std::string text = dataText.substr(0, HEX_DATA_CHARS);
-    if (HexToBytes(text.c_str(), bytes) != 2 * n) {
+    // Digits past the cut would be lost, and the leading zero that an odd cut
+    // gains would shift every byte by a digit: refuse rather than write that.
+    const bool digitsCut = dataText.size() > text.size() &&
+                           std::any_of(dataText.begin() + HEX_DATA_CHARS, dataText.end(),
+                                       [](char c) { return HexDigitValue(c) >= 0; });
+    if (digitsCut || HexToBytes(text.c_str(), bytes) != 2 * n) {
         ctx.op.Plain("Length and Data are not match!");
         return false;
     }

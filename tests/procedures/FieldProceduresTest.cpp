@@ -158,7 +158,7 @@ const CWriteCase WRITE_CASES[] = {
     {"DigitCountNotTwiceTheLength", "01", "abc", false, {}},
     {"EmptyWriteOfZeroBytes", "00", "", true, {}},
     {"LengthEightyWith255Digits", "80", DIGITS_255, true, BYTES_FROM_255},
-    {"OnlyTheFirst255CharactersCount", "80", DIGITS_255 + "1234", true, BYTES_FROM_255},
+    {"DigitsPastThe255thCharacterAreRefused", "80", DIGITS_255 + "1234", false, {}},
     {"LengthAboveEightyNeverMatches", "81", DIGITS_255, false, {}},
     {"DataWithoutLength", "00", "12", false, {}},
 };
