@@ -231,8 +231,13 @@ void CSoakOperations::WriteRangeOp(RangeTarget target, CSoakOutcome& outcome)
     const bool eeprom = target == RangeTarget::Eeprom;
     const int address = Uniform(0, 0xFFFF);
     const int n = Uniform(0, COMMON_FIELD_LENGTH);
-    const auto bytes = RandomBytes(n);
+    auto bytes = RandomBytes(n);
     std::string text = BytesToHexText(bytes.data(), bytes.size());
+    if (text.size() > static_cast<std::size_t>(HEX_DATA_CHARS)) {
+        // 128 bytes as the field holds them: 255 digits, the leading zero left out.
+        bytes[0] &= 0x0F;
+        text.erase(0, 1);
+    }
     // Now and then a data field that does not match its length: two digits
     // short, since an odd count would gain a leading zero and match.
     const bool mismatched = !text.empty() && OneIn(20);

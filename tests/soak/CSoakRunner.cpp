@@ -136,7 +136,7 @@ void CSoakRunner::CheckTimes(long index, const std::vector<CCommandClock::Sent>&
         const bool last = i + 1 == sent.size();
         const double share = Ms((last ? end : sent[i + 1].at) - sent[i].at);
         const std::uint32_t timeout = TimeoutOf(sent[i].opcode);
-        m_report.CommandTimed(timeout, last ? share - END_MARGIN_MS : share);
+        m_report.CommandTimed(timeout, share);
         const double allowed = timeout + COMMAND_MARGIN_MS + (last ? END_MARGIN_MS : 0);
         if (share > allowed) {
             char text[160];
