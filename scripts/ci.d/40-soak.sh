@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The short fault soak: 500 random operations through the core procedures
+# against the simulated chip while it plays random faults, from a fixed random
+# state so a failure can be run again. Any violation fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+build=$root/build
+[ -d "$build" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" --target talvik-soak -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+
+soak=$(find "$build" -type f -name talvik-soak -perm -u+x | head -n 1)
+report=$build/soak-report.txt
+"$soak" --ops "${TALVIK_SOAK_OPS:-500}" --random-state "${TALVIK_SOAK_STATE:-1}" --report "$report"
