@@ -194,6 +194,7 @@ void CHciLink::ReaderThread()
         if (wait == CSerialPort::InputWait::Stopped)
             return;
         failed = wait == CSerialPort::InputWait::Failed;
+        bool settled = false;
         if (!failed) {
             // The read happens under the lock, so that a Send either flushes
             // before it or finds its bytes already assembled for the old exchange.
@@ -201,8 +202,11 @@ void CHciLink::ReaderThread()
             const int n = m_port->ReadAvailable(chunk, READ_CHUNK_SIZE);
             failed = n < 0;
             if (n > 0)
-                TakeChunk(chunk, n);
+                settled = TakeChunk(chunk, n);
         }
+        // Outside the lock, which the woken Send takes next.
+        if (settled)
+            m_responseReady.Set();
     }
     m_portOpen.store(false);
     m_writerStop.Set();
@@ -210,7 +214,7 @@ void CHciLink::ReaderThread()
     m_linkDown.Set();
 }
 
-void CHciLink::TakeChunk(const std::uint8_t* chunk, int length)
+bool CHciLink::TakeChunk(const std::uint8_t* chunk, int length)
 {
     // Between commands nothing is assembled: no Send waits for it.
     while (length > 0 && m_exchange == Exchange::Waiting) {
@@ -225,8 +229,7 @@ void CHciLink::TakeChunk(const std::uint8_t* chunk, int length)
         if (eventLength > RESPONSE_BUFFER_SIZE) {
             // Too long to keep: the chip's answer cannot be trusted.
             m_exchange = Exchange::Failed;
-            m_responseReady.Set();
-            return;
+            return true;
         }
         RecordPacket(m_trace, true, m_response, eventLength);
         // An event that echoes another opcode answers an earlier command: pass over it.
@@ -235,6 +238,7 @@ void CHciLink::TakeChunk(const std::uint8_t* chunk, int length)
             continue;
         *m_responseLength = eventLength;
         m_exchange = Exchange::Answered;
-        m_responseReady.Set();
+        return true;
     }
+    return false;
 }

@@ -52,8 +52,9 @@ private:
 
     void WriterThread();
     void ReaderThread();
-    // Assembles one received chunk for the command in flight (under m_exchangeMutex).
-    void TakeChunk(const std::uint8_t* chunk, int length);
+    // Assembles one received chunk for the command in flight (under
+    // m_exchangeMutex); true when that command is settled, answered or failed.
+    bool TakeChunk(const std::uint8_t* chunk, int length);
     // Joins threads that ended after a failure of the port and closes it.
     void StopThreads();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -38,12 +39,23 @@ public:
 
 private:
     // The platform's wait over this event and one more object; other is null or the second event.
-    WaitResult WaitOn(const CManualResetEvent* other, NativeHandle descriptor, Readiness readiness,
+    WaitResult WaitOn(CManualResetEvent* other, NativeHandle descriptor, Readiness readiness,
                       std::uint32_t timeoutMs);
 
-    // Keeps the flag and the platform object in step; the flag also orders the
-    // memory of the setter before the waiter that sees it.
-    mutable std::mutex m_mutex;
-    bool m_set = false;
+    // A waiter about to sleep on the platform object, and back from it.
+    void BeginSleep();
+    void EndSleep();
+    // Makes the platform object signalled (under m_mutex).
+    void Signal();
+
+    // Keeps the flag and the platform object in step. The flag is written
+    // under it and read without it; it orders the memory of the setter before
+    // the waiter that sees it.
+    std::mutex m_mutex;
+    std::atomic<bool> m_set {false};
+    // The platform object is signalled only for sleeping waiters, so that
+    // setting and resetting cost no system call while no one sleeps.
+    int m_sleepers = 0;
+    bool m_signalled = false;
     NativeHandle m_handle;
 };

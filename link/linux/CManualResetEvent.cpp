@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -11,6 +12,10 @@
 namespace {
 
 constexpr NativeHandle NO_DESCRIPTOR = -1;
+// A waiter for an event looks at it this long before it sleeps: in a run of
+// commands the answer or the next request comes within it, and waking a
+// sleeping thread costs more than the whole exchange with the chip.
+constexpr auto SPIN_BEFORE_SLEEP = std::chrono::microseconds(100);
 
 // Milliseconds left until the deadline, in poll's terms (-1: no limit).
 int RemainingMs(std::uint32_t timeoutMs, std::chrono::steady_clock::time_point deadline)
@@ -37,29 +42,52 @@ CManualResetEvent::~CManualResetEvent()
 void CManualResetEvent::Set()
 {
     std::lock_guard lock(m_mutex);
-    if (m_set)
+    if (m_set.load(std::memory_order_relaxed))
         return;
-    m_set = true;
-    const std::uint64_t one = 1;
-    while (write(static_cast<int>(m_handle), &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    m_set.store(true, std::memory_order_release);
+    if (m_sleepers > 0)
+        Signal();
 }
 
 void CManualResetEvent::Reset()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_set)
+    m_set.store(false, std::memory_order_relaxed);
+    if (!m_signalled)
         return;
-    m_set = false;
+    m_signalled = false;
     std::uint64_t count = 0;
     while (read(static_cast<int>(m_handle), &count, sizeof count) < 0 && errno == EINTR) {
     }
 }
 
-bool CManualResetEvent::IsSet() const
+void CManualResetEvent::Signal()
+{
+    if (m_signalled)
+        return;
+    m_signalled = true;
+    const std::uint64_t one = 1;
+    while (write(static_cast<int>(m_handle), &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void CManualResetEvent::BeginSleep()
 {
     std::lock_guard lock(m_mutex);
-    return m_set;
+    ++m_sleepers;
+    if (m_set.load(std::memory_order_relaxed))
+        Signal();
+}
+
+void CManualResetEvent::EndSleep()
+{
+    std::lock_guard lock(m_mutex);
+    --m_sleepers;
+}
+
+bool CManualResetEvent::IsSet() const
+{
+    return m_set.load(std::memory_order_acquire);
 }
 
 bool CManualResetEvent::Wait(std::uint32_t timeoutMs)
@@ -78,12 +106,13 @@ CManualResetEvent::WaitResult CManualResetEvent::WaitWithDescriptor(NativeHandle
     return WaitOn(nullptr, descriptor, readiness, timeoutMs);
 }
 
-CManualResetEvent::WaitResult CManualResetEvent::WaitOn(const CManualResetEvent* other, NativeHandle descriptor,
+CManualResetEvent::WaitResult CManualResetEvent::WaitOn(CManualResetEvent* other, NativeHandle descriptor,
                                                         Readiness readiness, std::uint32_t timeoutMs)
 {
-    if (m_handle < 0)
+    if (m_handle < 0 || (other && other->m_handle < 0))
         return WaitResult::Failed;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs == INFINITE_WAIT ? 0 : timeoutMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs == INFINITE_WAIT ? 0 : timeoutMs);
     pollfd fds[2] = {{static_cast<int>(m_handle), POLLIN, 0}, {-1, 0, 0}};
     if (other)
         fds[1] = {static_cast<int>(other->m_handle), POLLIN, 0};
@@ -91,22 +120,35 @@ CManualResetEvent::WaitResult CManualResetEvent::WaitOn(const CManualResetEvent*
         fds[1] = {static_cast<int>(descriptor), static_cast<short>(readiness == Readiness::Readable ? POLLIN : POLLOUT), 0};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
 
+    if (descriptor == NO_DESCRIPTOR && timeoutMs > 0) {
+        const auto spinEnd = start + SPIN_BEFORE_SLEEP;
+        while (!IsSet() && !(other && other->IsSet()) && std::chrono::steady_clock::now() < spinEnd)
+            std::this_thread::yield();
+    }
+
+    bool polled = false;
     for (;;) {
-        const int ready = poll(fds, count, RemainingMs(timeoutMs, deadline));
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return WaitResult::Failed;
-        }
-        // The flags, not the descriptors, decide: an event reset between the
-        // poll and here is no longer set, and the wait goes on.
-        if (ready > 0 && IsSet())
+        if (IsSet())
             return WaitResult::First;
-        if (ready > 0 && other && other->IsSet())
+        if (other && other->IsSet())
             return WaitResult::Second;
-        if (ready > 0 && !other && count == 2 && fds[1].revents != 0)
-            return WaitResult::Second;
-        if (RemainingMs(timeoutMs, deadline) == 0)
+        const int leftMs = RemainingMs(timeoutMs, deadline);
+        if (polled && leftMs == 0)
             return WaitResult::Timeout;
+        BeginSleep();
+        if (other)
+            other->BeginSleep();
+        const int ready = poll(fds, count, leftMs);
+        const int error = errno;
+        EndSleep();
+        if (other)
+            other->EndSleep();
+        polled = true;
+        if (ready < 0 && error != EINTR)
+            return WaitResult::Failed;
+        // The flags, not the event descriptors, decide (at the top): an event
+        // reset between the poll and here is no longer set, and the wait goes on.
+        if (ready > 0 && !IsSet() && !other && count == 2 && fds[1].revents != 0)
+            return WaitResult::Second;
     }
 }
