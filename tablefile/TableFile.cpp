@@ -19,6 +19,7 @@ const char* const MSG_TOO_LONG =
 const char* const MSG_ODD_COUNT =
     "The EEPROM table holds an odd number of table characters; every byte needs two!\nNothing was loaded.";
 const char* const MSG_READ_FAILED = "The EEPROM table file could not be read to its end!\nNothing was loaded.";
+const char* const MSG_NUL_BYTE = "The EEPROM table file holds a NUL byte: it is no text file!\nNothing was loaded.";
 
 bool IsTableChar(char c)
 {
@@ -45,10 +46,14 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
     CTableLineReader reader(file);
     while (reader.ReadPiece()) {
         const char* line = reader.Line();
-        const std::size_t length = std::strlen(line); // a NUL ends the line's text
-        if (length <= static_cast<std::size_t>(TABLE_FIRST_COLUMN) || line[0] == ';')
-            continue;
-        for (std::size_t i = TABLE_FIRST_COLUMN; i < length; ++i) {
+        const std::size_t length = std::strlen(line);
+        // No text holds a NUL; passing over it would quietly drop the rest of the
+        // line and take a file of zeros (a disk image, a hole) for an empty table.
+        // A bad character ahead of it is still the one reported.
+        const bool holdsNul = length != reader.Length();
+        // Short lines and comments give nothing.
+        const bool comment = length <= static_cast<std::size_t>(TABLE_FIRST_COLUMN) || line[0] == ';';
+        for (std::size_t i = comment ? length : TABLE_FIRST_COLUMN; i < length; ++i) {
             const char c = ToUpper(line[i]);
             if (c == ';')
                 break;
@@ -64,6 +69,10 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
                 return false;
             }
             scratch.push_back(c);
+        }
+        if (holdsNul) {
+            op.Warning(MSG_NUL_BYTE);
+            return false;
         }
     }
     if (reader.ReadFailed()) {
