@@ -2,17 +2,35 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QMessageBox>
 #include <QObject>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
 
 #include "app/CTalvikDlg.h"
 #include "app/ports/CFixedPortSource.h"
+
+// Pixels close to the colour inside the rectangle.
+inline int CountPixels(const QImage& image, const QRect& area, const QColor& colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60
+                && std::abs(c.blue() - colour.blue()) < 60)
+                ++count;
+        }
+    }
+    return count;
+}
 
 // A window over a fixed port list, shown and active so that keys reach its focus.
 struct CShownWindow {

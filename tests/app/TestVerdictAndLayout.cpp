@@ -17,21 +17,6 @@ namespace {
 QColor BLUE(0, 0, 255);
 QColor RED(255, 0, 0);
 
-// Pixels close to the colour inside the rectangle.
-int CountPixels(const QImage& image, const QRect& area, const QColor& colour)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60
-                && std::abs(c.blue() - colour.blue()) < 60)
-                ++count;
-        }
-    }
-    return count;
-}
-
 // The painted word's box: top-left corner at the verdict point.
 QRect WordBox(const QString& word)
 {
