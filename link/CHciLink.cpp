@@ -80,6 +80,7 @@ bool CHciLink::Open(const std::string& portName, std::uint32_t speed)
     m_readerStop.Reset();
     m_responseReady.Reset();
     m_linkDown.Reset();
+    m_writerDone.Reset();
     m_portOpen.store(true);
     m_writer = std::thread(&CHciLink::WriterThread, this);
     m_reader = std::thread(&CHciLink::ReaderThread, this);
@@ -183,6 +184,7 @@ void CHciLink::WriterThread()
         if (!m_port->Write(framed, length, m_writerStop) && !m_writerStop.IsSet())
             m_op.Warning("WriteFile error");
     }
+    m_writerDone.Set();
 }
 
 void CHciLink::ReaderThread()
@@ -208,8 +210,15 @@ void CHciLink::ReaderThread()
         if (settled)
             m_responseReady.Set();
     }
+    // The port goes at once, not at the next command: once the writer is done
+    // with it, and under the lock, away from a Send that flushes it.
     m_portOpen.store(false);
     m_writerStop.Set();
+    m_writerDone.Wait(CManualResetEvent::INFINITE_WAIT);
+    {
+        std::lock_guard lock(m_exchangeMutex);
+        m_port->Close();
+    }
     m_op.Warning("Error in Communications!");
     m_linkDown.Set();
 }

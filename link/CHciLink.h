@@ -72,6 +72,8 @@ private:
     CManualResetEvent m_responseReady;
     // Set by the reader when the port failed, so a waiting Send need not run out its time.
     CManualResetEvent m_linkDown;
+    // Set by the writer as it ends, so that the reader may close a failed port.
+    CManualResetEvent m_writerDone;
 
     // The command in flight and its answer, shared by Send, the writer and the reader.
     std::mutex m_exchangeMutex;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ struct CompleteCase {
     Bytes eventHead; // event code, L, packets, echo low, echo high, status
     bool passes;
 };
+
+void PrintTo(const CompleteCase& c, std::ostream* os) { *os << c.name; }
 
 class CheckCompleteCases : public ::testing::TestWithParam<CompleteCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -56,6 +58,8 @@ struct OperationCase {
     std::function<bool(CVendorDevice&)> run;
     Bytes wire; // the command as the chip receives it
 };
+
+void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
 
 const Bytes DATA16 = Counting(16, 0x40);
 const Bytes DATA128 = Counting(128);
@@ -123,6 +127,8 @@ struct FailedReadCase {
     SimFault::Kind kind;
     int dataBytes;
 };
+
+void PrintTo(const FailedReadCase& c, std::ostream* os) { *os << c.name; }
 
 class FailedReads : public VendorDevice, public ::testing::WithParamInterface<FailedReadCase> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -81,6 +83,8 @@ struct Chunking {
     const char* name;
     std::vector<int> sizes;
 };
+
+void PrintTo(const Chunking& c, std::ostream* os) { *os << c.name; }
 
 class UartAssemblyChunking : public UartAssembly, public ::testing::WithParamInterface<Chunking> {};
 

@@ -45,6 +45,29 @@ TEST(ManualResetEvent, SetFromAnotherThreadEndsAnEndlessWait)
     setter.join();
 }
 
+// Late enough that the waiters have gone to sleep in the system.
+TEST(ManualResetEvent, SetLateWakesSleepingWaiters)
+{
+    CManualResetEvent event;
+    CManualResetEvent other;
+    CManualResetEvent stop;
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    std::thread setter([&] {
+        usleep(30 * 1000);
+        event.Set();
+        usleep(30 * 1000);
+        stop.Set();
+    });
+    EXPECT_EQ(other.WaitEither(event, CManualResetEvent::INFINITE_WAIT), Result::Second);
+    EXPECT_EQ(stop.WaitWithDescriptor(pipeFds[0], CManualResetEvent::Readiness::Readable,
+                                      CManualResetEvent::INFINITE_WAIT),
+              Result::First);
+    setter.join();
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+}
+
 TEST(ManualResetEvent, WaitEitherNamesTheSetEvent)
 {
     CManualResetEvent first;

@@ -1,3 +1,5 @@
+#include <ostream>
+
 #include <unistd.h>
 
 #include "tests/link/CRecordingTrace.h"
@@ -34,6 +36,8 @@ struct LineChunking {
     std::vector<int> chunks; // empty: byte by byte
     int gapMs;
 };
+
+void PrintTo(const LineChunking& c, std::ostream* os) { *os << c.name; }
 
 class UartLinkChunking : public UartLink, public ::testing::WithParamInterface<LineChunking> {};
 
@@ -184,19 +188,20 @@ TEST_F(UartLinkHangUp, DuringACommandClosesThePortAndTheNextCommandReopensIt)
 
 TEST_F(UartLinkHangUp, BetweenCommandsIsReportedAndTheNextCommandReopens)
 {
-    const int descriptors = DescriptorCount();
-    {
-        CUartLink link(m_linkPath, 115200, m_op);
-        ASSERT_TRUE(Send(link, ReadCommand(0, 4)));
-        m_chip->HangUp();
-        // The reader reports it on its own; the next command then finds the new line.
-        for (int i = 0; i < 500 && m_op.Texts().empty(); ++i)
-            usleep(2000);
-        EXPECT_EQ(m_op.Texts(), std::vector<std::string> {"Error in Communications!"});
-        ASSERT_TRUE(Send(link, ReadCommand(0, 4)));
-        EXPECT_EQ(Response(), ReadAnswer(0, 4));
-    }
-    EXPECT_EQ(DescriptorCount(), descriptors);
+    CUartLink link(m_linkPath, 115200, m_op);
+    const int closedDescriptors = DescriptorCount();
+    ASSERT_TRUE(Send(link, ReadCommand(0, 4)));
+    m_chip->HangUp();
+    // The reader reports it on its own; the next command then finds the new line.
+    for (int i = 0; i < 500 && m_op.Texts().empty(); ++i)
+        usleep(2000);
+    EXPECT_EQ(m_op.Texts(), std::vector<std::string> {"Error in Communications!"});
+    // The lost port is let go at once, not only at the next command.
+    EXPECT_EQ(DescriptorCount(), closedDescriptors);
+    ASSERT_TRUE(Send(link, ReadCommand(0, 4)));
+    EXPECT_EQ(Response(), ReadAnswer(0, 4));
+    link.Close();
+    EXPECT_EQ(DescriptorCount(), closedDescriptors);
 }
 
 } // namespace
