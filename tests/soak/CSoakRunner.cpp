@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "sim/CSimChip.h"
 #include "tests/soak/CFaultPicker.h"
@@ -22,6 +23,8 @@ constexpr double END_MARGIN_MS = 1000;
 constexpr long WARM_UP_OPS = 20;
 constexpr std::size_t RESIDENT_MARGIN_KB = 16 * 1024;
 constexpr int RESTORE_DELAY_MS = 5;
+constexpr int REAP_LOOKS = 50;
+constexpr int REAP_PAUSE_MS = 2;
 
 double Ms(SoakClock::duration d)
 {
@@ -150,7 +153,12 @@ void CSoakRunner::CheckTimes(long index, const std::vector<CCommandClock::Sent>&
 void CSoakRunner::CheckUsage(long index, const CProcessUsage& expected, const CSoakOutcome& outcome)
 {
     // Between operations no connection exists: its threads and its port are gone.
-    const CProcessUsage now = ReadProcessUsage();
+    // A joined thread may still be listed for a moment while the system reaps it.
+    CProcessUsage now = ReadProcessUsage();
+    for (int look = 0; look < REAP_LOOKS && now.threads != expected.threads; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(REAP_PAUSE_MS));
+        now = ReadProcessUsage();
+    }
     if (now.threads != expected.threads)
         m_report.Violation(index, outcome, "left " + std::to_string(now.threads) + " threads, " +
                                                std::to_string(expected.threads) + " before");
