@@ -94,8 +94,9 @@ bool CChipWindow::LoadTable(const std::string& tableText)
         contents += "0000 " + tableText.substr(i, 64) + "\n";
     WriteFile(path, contents);
     ChooseNext(path);
+    // Loading runs inside the click, also while a table is being written.
     Press(IDC_SELECT_TABLE_FILE);
-    return WaitIdle() && dlg.m_bTableLoaded;
+    return dlg.m_bTableLoaded;
 }
 
 SimFault FaultAt(SimFault::Kind kind, int commandIndex, int dataBytes)
