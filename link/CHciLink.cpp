@@ -90,8 +90,9 @@ bool CHciLink::Open(const std::string& portName, std::uint32_t speed)
 bool CHciLink::Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
                     std::uint32_t timeoutMs)
 {
-    // Framing adds at most one byte here; a longer command cannot come from an 8-bit length.
-    if (!command || !response || !responseLength || length < 2 || length >= COMMAND_BUFFER_SIZE)
+    // A command is at least its opcode and length byte; framing adds at most one
+    // byte, and a longer command cannot come from an 8-bit length.
+    if (!command || !response || !responseLength || length < 3 || length >= COMMAND_BUFFER_SIZE)
         return false;
     if (!Open({}, 0))
         return false;
