@@ -26,6 +26,20 @@ constexpr int RESTORE_DELAY_MS = 5;
 constexpr int REAP_LOOKS = 50;
 constexpr int REAP_PAUSE_MS = 2;
 
+// A sanitizer holds freed memory back and keeps shadow memory of its own, so
+// resident memory says nothing about leaks there (the sanitizer finds those).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool MEMORY_IS_JUDGED = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool MEMORY_IS_JUDGED = false;
+#else
+constexpr bool MEMORY_IS_JUDGED = true;
+#endif
+#else
+constexpr bool MEMORY_IS_JUDGED = true;
+#endif
+
 double Ms(SoakClock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -110,7 +124,7 @@ int CSoakRunner::Run()
     chip.Stop();
 
     m_report.SetUsage(warm, final);
-    if (final.residentKb > warm.residentKb + RESIDENT_MARGIN_KB) {
+    if (MEMORY_IS_JUDGED && final.residentKb > warm.residentKb + RESIDENT_MARGIN_KB) {
         CSoakOutcome whole;
         whole.what = "the whole run";
         m_report.Violation(m_settings.ops, whole,
