@@ -103,6 +103,12 @@ protected:
 TEST_F(CorePortGone, DumpFailsAtTheHangUpAndTheNextProcedureWorks)
 {
     constexpr std::size_t HANG_UP_AFTER = 100; // of the dump's 512 commands
+    // A slow answer further on keeps the dump from ending before the cable is pulled.
+    SimFault slow;
+    slow.kind = SimFault::Kind::Late;
+    slow.commandIndex = 2 * HANG_UP_AFTER;
+    slow.gapMs = 1500;
+    m_chip->AddFault(slow);
     std::atomic<bool> done {false};
     std::thread cable([&] {
         while (!done && m_chip->CommandCount() < HANG_UP_AFTER)
