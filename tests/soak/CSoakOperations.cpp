@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 
 #include "procedures/DumpEeprom.h"
 #include "procedures/FieldProcedures.h"
@@ -18,6 +17,7 @@
 #include "tablefile/DumpFile.h"
 #include "tablefile/HexText.h"
 #include "tests/support/CCapturedOperator.h"
+#include "tests/tablefile/CTempFolder.h"
 
 namespace {
 
@@ -66,14 +66,6 @@ std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& store, std::siz
     for (std::size_t i = 0; i < n; ++i)
         bytes[i] = store[(address + i) % store.size()];
     return bytes;
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
 }
 
 // The first pair of the first n table characters that does not match the bytes, or -1.

@@ -9,6 +9,7 @@
 #include "sim/CSimChip.h"
 #include "tests/soak/CFaultPicker.h"
 #include "tests/support/CCapturedOperator.h"
+#include "tests/tablefile/CTempFolder.h"
 
 namespace {
 
@@ -45,31 +46,14 @@ double Ms(SoakClock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-std::string MakeFolder(std::uint64_t randomState)
-{
-    namespace fs = std::filesystem;
-    std::random_device device;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path folder = fs::temp_directory_path() /
-                                ("talvik-soak-" + std::to_string(randomState) + "-" + std::to_string(device()));
-        std::error_code error;
-        if (fs::create_directory(folder, error))
-            return folder.string();
-    }
-    return {};
-}
-
 } // namespace
 
 CSoakRunner::CSoakRunner(CSoakSettings settings) : m_settings(std::move(settings)) {}
 
 int CSoakRunner::Run()
 {
-    const std::string folder = MakeFolder(m_settings.randomState);
-    if (folder.empty()) {
-        std::fprintf(stderr, "talvik-soak: no temporary folder\n");
-        return 2;
-    }
+    const CTempFolder temp;
+    const std::string folder = std::filesystem::path(temp.Path("port")).parent_path().string();
     CSimChip::Options options;
     // The link follows the chip to a fresh pseudo-terminal after each hang-up.
     options.linkPath = folder + "/port";
@@ -131,9 +115,6 @@ int CSoakRunner::Run()
                            "resident memory grew from " + std::to_string(warm.residentKb) + " kB to " +
                                std::to_string(final.residentKb) + " kB");
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-
     const std::string text = m_report.Text();
     std::fputs(text.c_str(), stdout);
     if (!m_settings.reportPath.empty() && !WriteReport(text)) {
