@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/CPacketTrace.h"
+#include "link/EventAssembly.h"
 #include "operator/COperator.h"
 
 namespace {
@@ -15,8 +16,6 @@ constexpr std::uint8_t EVENT_COMMAND_STATUS = 0x0F;
 // Where the two events carry the opcode they answer.
 constexpr int COMPLETE_OPCODE_OFFSET = 3;
 constexpr int STATUS_OPCODE_OFFSET = 4;
-// Event code and parameter length come ahead of the parameters.
-constexpr int EVENT_HEADER_SIZE = 2;
 // The driver numbers at most this many controllers.
 constexpr int CONTROLLER_COUNT = 255;
 
@@ -217,23 +216,12 @@ bool CUsbLink::AssembleEvent(const std::uint8_t* chunk, int length)
     if (m_exchange != Exchange::Waiting)
         return false;
     int taken = 0;
-    while (taken < length) {
-        const int eventSize = m_assembled < EVENT_HEADER_SIZE ? EVENT_HEADER_SIZE : EVENT_HEADER_SIZE + m_response[1];
-        const int take = std::min(length - taken, eventSize - m_assembled);
-        // Bytes past the response buffer are counted, never stored.
-        const int kept = std::clamp(RESPONSE_BUFFER_SIZE - m_assembled, 0, take);
-        if (kept > 0)
-            std::memcpy(m_response + m_assembled, chunk + taken, static_cast<std::size_t>(kept));
-        m_assembled += take;
-        taken += take;
-        if (m_assembled >= EVENT_HEADER_SIZE && m_assembled == EVENT_HEADER_SIZE + m_response[1]) {
-            // A read holds one packet: what follows the event in it is no event.
-            m_eventSize = m_assembled;
-            m_assembled = 0;
-            return true;
-        }
-    }
-    return false;
+    if (!TakeEventBytes(chunk, length, m_response, m_assembled, &taken))
+        return false;
+    // A read holds one packet: what follows the event in it is no event.
+    m_eventSize = m_assembled;
+    m_assembled = 0;
+    return true;
 }
 
 void CUsbLink::TakeEvent()
