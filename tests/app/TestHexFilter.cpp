@@ -168,8 +168,11 @@ void TestHexFilter::ButtonInTheRangeStillPressesWithSpace()
     QVERIFY(w.ok);
     QSignalSpy clicks(w.dlg.m_btnClear, &QPushButton::clicked);
     w.dlg.m_btnClear->setFocus();
+    CBoxAnswerer answerer;
+    answerer.QueueAnswer(QMessageBox::No); // the clear's question
     QTest::keyClick(w.dlg.m_btnClear, Qt::Key_Space);
     QCOMPARE(clicks.count(), 1);
+    QTRY_VERIFY(!w.dlg.IsWorking());
 }
 
 QTEST_MAIN(TestHexFilter)

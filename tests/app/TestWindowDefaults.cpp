@@ -262,12 +262,15 @@ void TestWindowDefaults::EnterNeverClosesTheWindowButPressesAFocusedButton()
     QCOMPARE(w.dlg.m_editName->text(), QStringLiteral("ZORV HS"));
     QCOMPARE(w.dlg.m_comboBaud->currentText(), QStringLiteral("115200"));
 
+    CBoxAnswerer answerer;
     auto* button = w.Get<QPushButton>(IDC_READ_MEMORY);
     QSignalSpy clicks(button, &QPushButton::clicked);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Return);
     QCOMPARE(clicks.count(), 1);
     QVERIFY(w.dlg.isVisible());
+    // The read finds no port; once it has ended the window takes keys again.
+    QTRY_VERIFY(!w.dlg.IsWorking());
     // No button is the window's default: Enter in a field presses none of them.
     w.dlg.m_editName->setFocus();
     QTest::keyClick(w.dlg.m_editName, Qt::Key_Return);

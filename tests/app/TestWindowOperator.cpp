@@ -255,6 +255,8 @@ void TestWindowOperator::BusyWorkLocksInputButKeepsTheWindowAlive()
     QVERIFY(!w.dlg.IsWorking());
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(clicks.count(), 1);
+    // The read finds no port; its boxes are answered and it ends.
+    QTRY_VERIFY(!w.dlg.IsWorking());
     QVERIFY(w.dlg.close());
 }
 
@@ -262,6 +264,7 @@ void TestWindowOperator::BackgroundWorkLeavesTheWindowUsable()
 {
     CShownWindow w;
     QVERIFY(w.ok);
+    CBoxAnswerer answerer;
     auto* button = w.Get<QPushButton>(IDC_READ_MEMORY);
     QSignalSpy clicks(button, &QPushButton::clicked);
     CGate gate;
@@ -271,6 +274,8 @@ void TestWindowOperator::BackgroundWorkLeavesTheWindowUsable()
     QVERIFY(w.dlg.IsWorking());
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(clicks.count(), 1);
+    // The click's read (no port here) runs as busy work and ends by itself.
+    QTRY_VERIFY(!w.dlg.IsInputLocked());
     QVERIFY(!w.dlg.close());
 
     // A busy procedure may start meanwhile; the lock ends with it, not with the background work.
