@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <thread>
 
 #include "procedures/DumpEeprom.h"
@@ -152,6 +153,8 @@ const CBadDump BAD_DUMPS[] = {
     {"FullDisk", [](const CTempFolder&) { return std::string("/dev/full"); },
      "Writing /dev/full failed (disk full or write error)!\nThe dump was not saved.", false},
 };
+
+void PrintTo(const CBadDump& dump, std::ostream* out) { *out << dump.name; }
 
 class CoreBadDump : public CProcedureTest, public ::testing::WithParamInterface<CBadDump> {};
 
