@@ -1,11 +1,7 @@
 #include "tests/app/CChipWindow.h"
 
 #include <QApplication>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
 
 namespace {
@@ -17,15 +13,10 @@ CSimChip::Options ChipOptions()
     return options;
 }
 
-std::string MakeFolder()
-{
-    std::string name = (std::filesystem::temp_directory_path() / "talvik-wire-XXXXXX").string();
-    return mkdtemp(name.data()) ? name : std::string();
-}
-
 } // namespace
 
-CChipWindow::CChipWindow() : chip(ChipOptions()), folder(MakeFolder())
+CChipWindow::CChipWindow()
+    : chip(ChipOptions()), folder(std::filesystem::path(temp.Path("x")).parent_path().string())
 {
     started = chip.Start();
     dlg.AddPort(chip.SlavePath());
@@ -45,9 +36,6 @@ CChipWindow::CChipWindow() : chip(ChipOptions()), folder(MakeFolder())
 CChipWindow::~CChipWindow()
 {
     WaitIdle();
-    std::error_code ignored;
-    if (!folder.empty())
-        std::filesystem::remove_all(folder, ignored);
 }
 
 void CChipWindow::Press(int id)
@@ -86,14 +74,11 @@ std::string CChipWindow::LastBox() const
 
 bool CChipWindow::LoadTable(const std::string& tableText)
 {
-    static int counter = 0;
-    const std::string path = folder + "/table" + std::to_string(++counter) + ".txt";
     // Columns 0 to 4 carry no table characters.
     std::string contents;
     for (std::size_t i = 0; i < tableText.size(); i += 64)
         contents += "0000 " + tableText.substr(i, 64) + "\n";
-    WriteFile(path, contents);
-    ChooseNext(path);
+    ChooseNext(temp.Write("table" + std::to_string(++m_nTables) + ".txt", contents));
     // Loading runs inside the click, also while a table is being written.
     Press(IDC_SELECT_TABLE_FILE);
     return dlg.m_bTableLoaded;
@@ -116,19 +101,6 @@ SimFault SlowAnswers(int opcode, int gapMs)
     fault.times = -1;
     fault.gapMs = gapMs;
     return fault;
-}
-
-std::string FileContents(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream contents;
-    contents << file.rdbuf();
-    return contents.str();
-}
-
-void WriteFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream(path, std::ios::binary) << contents;
 }
 
 QByteArray ToQt(const Bytes& bytes)

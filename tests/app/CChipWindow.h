@@ -12,6 +12,7 @@
 #include "sim/CSimChip.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/procedures/CProcedureTest.h"
+#include "tests/tablefile/CTempFolder.h"
 
 // The window against a simulated chip on a pseudo-terminal, selected as its
 // port, with every message box answered and recorded and the open-file dialog
@@ -52,7 +53,9 @@ struct CChipWindow {
     CBoxAnswerer boxes;
     std::deque<std::optional<std::string>> chosen;
     std::vector<QString> dialogTitles;
-    std::string folder; // a temporary folder of this window's own
+    CTempFolder temp;
+    std::string folder; // temp's path
+    int m_nTables = 0;  // tables loaded so far, for their file names
 };
 
 constexpr std::uint8_t OCF_READ_MEMORY = 0x09;
@@ -69,5 +72,4 @@ SimFault SlowAnswers(int opcode, int gapMs);
 QByteArray ToQt(const Bytes& bytes);
 QList<QByteArray> Sent(const CSimChip& chip);
 
-std::string FileContents(const std::string& path);
-void WriteFile(const std::string& path, const std::string& contents);
+inline std::string FileContents(const std::string& path) { return ReadWholeFile(path); }

@@ -103,8 +103,7 @@ void TestMaintenanceButtons::FailedDumpLeavesTheFileAlone()
     CChipWindow w;
     QVERIFY(w.started && w.window.ok);
     w.chip.AddFault(FaultAt(static_cast<SimFault::Kind>(fault), at, 10));
-    const std::string path = w.folder + "/keep.txt";
-    WriteFile(path, "an earlier dump");
+    const std::string path = w.temp.Write("keep.txt", "an earlier dump");
     w.ChooseNext(path);
 
     QVERIFY(w.Click(IDC_DUMP));

@@ -83,9 +83,9 @@ void TestTableButtons::FailedOrCancelledLoadLeavesNoTableForVerification()
     QVERIFY(w.LoadTable("A1B2"));
     const QString shownPath = w.dlg.m_staticTableFile->text();
 
-    const std::string path = w.folder + "/second.txt";
+    const std::string path = w.temp.Path("second.txt");
     if (exists)
-        WriteFile(path, contents.toStdString());
+        w.temp.Write("second.txt", contents.toStdString());
     if (contents.isEmpty())
         w.ChooseNext(std::nullopt);
     else
