@@ -72,6 +72,13 @@ std::string CChipWindow::LastBox() const
     return all.empty() ? std::string() : all.back();
 }
 
+Bytes CChipWindow::HoldImage(std::size_t n)
+{
+    const Bytes image = PatternImage(n);
+    chip.SetEeprom(0, image);
+    return image;
+}
+
 bool CChipWindow::LoadTable(const std::string& tableText)
 {
     // Columns 0 to 4 carry no table characters.

@@ -43,6 +43,8 @@ struct CChipWindow {
     QLineEdit* Field(int id) const { return window.Get<QLineEdit>(id); }
     QProgressBar* Bar() const { return window.dlg.m_progress; }
 
+    // Puts a recognisable image of n bytes at EEPROM address 0 and returns it.
+    Bytes HoldImage(std::size_t n);
     // Loads a table of these characters through the button and a file of their own.
     bool LoadTable(const std::string& tableText);
 

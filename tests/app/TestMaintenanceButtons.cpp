@@ -56,8 +56,7 @@ void TestMaintenanceButtons::DumpWritesTheFileByTheTxtRule()
 
     CChipWindow w;
     QVERIFY(w.started && w.window.ok);
-    const Bytes image = PatternImage(65536);
-    w.chip.SetEeprom(0, image);
+    const Bytes image = w.HoldImage(65536);
     w.dlg.m_comboE2promSize->setCurrentIndex(sizeIndex);
     const std::string path = w.folder + "/" + written.toStdString();
     w.ChooseNext(w.folder + "/" + typed.toStdString());
@@ -118,8 +117,7 @@ void TestMaintenanceButtons::LongDumpMovesTheBarWhileItRuns()
 {
     CChipWindow w;
     QVERIFY(w.started && w.window.ok);
-    const Bytes image = PatternImage(65536);
-    w.chip.SetEeprom(0, image);
+    const Bytes image = w.HoldImage(65536);
     w.chip.AddFault(SlowAnswers(0xFC29, 1));
     w.dlg.m_comboE2promSize->setCurrentIndex(6);
     const std::string path = w.folder + "/all.txt";

@@ -225,8 +225,7 @@ void TestTableButtons::VerifyErasesTheOldVerdictAndDisablesItsButtonWhileItRuns(
 {
     CChipWindow w;
     QVERIFY(w.started && w.window.ok);
-    const Bytes image = PatternImage(1024);
-    w.chip.SetEeprom(0, image);
+    const Bytes image = w.HoldImage(1024);
     QVERIFY(w.LoadTable(TableOf(image)));
     QVERIFY(w.Click(IDC_VERIFY));
     QCOMPARE(w.dlg.m_nVerdict, VERDICT_PASS);
@@ -268,8 +267,7 @@ void TestTableButtons::BulkReadMovesTheBar()
 
     CChipWindow w;
     QVERIFY(w.started && w.window.ok);
-    const Bytes image = PatternImage(65536);
-    w.chip.SetEeprom(0, image);
+    const Bytes image = w.HoldImage(65536);
     Bytes read(static_cast<std::size_t>(n) + 1, 0xEE);
     int result = -1;
     w.dlg.ReadEepromBlock(read.data(), n, [&](bool ok) { result = ok ? 1 : 0; });
@@ -291,8 +289,7 @@ void TestTableButtons::BulkReadStopsAtTheFailedCommand()
 {
     CChipWindow w;
     QVERIFY(w.started && w.window.ok);
-    const Bytes image = PatternImage(1024);
-    w.chip.SetEeprom(0, image);
+    const Bytes image = w.HoldImage(1024);
     w.chip.AddFault(FaultAt(SimFault::Kind::Status, 2));
     Bytes read(1024, 0xEE);
     int result = -1;
