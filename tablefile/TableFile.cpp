@@ -19,7 +19,7 @@ const char* const MSG_TOO_LONG =
 const char* const MSG_ODD_COUNT =
     "The EEPROM table holds an odd number of table characters; every byte needs two!\nNothing was loaded.";
 const char* const MSG_READ_FAILED = "The EEPROM table file could not be read to its end!\nNothing was loaded.";
-const char* const MSG_NUL_BYTE = "The EEPROM table file holds a NUL byte: it is no text file!\nNothing was loaded.";
+const char* const MSG_NUL_BYTE = "The EEPROM table file holds NUL bytes and no table: it is no text file!\nNothing was loaded.";
 
 bool IsTableChar(char c)
 {
@@ -44,13 +44,11 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
     std::string scratch;
 
     CTableLineReader reader(file);
+    bool sawNul = false;
     while (reader.ReadPiece()) {
         const char* line = reader.Line();
-        const std::size_t length = std::strlen(line);
-        // No text holds a NUL; passing over it would quietly drop the rest of the
-        // line and take a file of zeros (a disk image, a hole) for an empty table.
-        // A bad character ahead of it is still the one reported.
-        const bool holdsNul = length != reader.Length();
+        const std::size_t length = std::strlen(line); // a NUL ends the line's text
+        sawNul = sawNul || length != reader.Length();
         // Short lines and comments give nothing.
         const bool comment = length <= static_cast<std::size_t>(TABLE_FIRST_COLUMN) || line[0] == ';';
         for (std::size_t i = comment ? length : TABLE_FIRST_COLUMN; i < length; ++i) {
@@ -70,14 +68,16 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
             }
             scratch.push_back(c);
         }
-        if (holdsNul) {
-            op.Warning(MSG_NUL_BYTE);
-            return false;
-        }
     }
     if (reader.ReadFailed()) {
         // A folder opens as a stream but fails at its first read.
         op.Warning(reader.ReadAnything() ? MSG_READ_FAILED : MSG_OPEN_FAILED);
+        return false;
+    }
+    // A file of zeros (a disk image, a hole) would otherwise pass for an empty
+    // table, which every chip "passes" and writing "succeeds" with.
+    if (sawNul && scratch.empty()) {
+        op.Warning(MSG_NUL_BYTE);
         return false;
     }
     if (scratch.size() % 2 != 0) {

@@ -3,7 +3,6 @@
 // Each gets a clear message and changes nothing.
 #include <gmock/gmock.h>
 
-#include <atomic>
 #include <filesystem>
 #include <iterator>
 #include <ostream>
@@ -103,23 +102,14 @@ protected:
 
 TEST_F(CorePortGone, DumpFailsAtTheHangUpAndTheNextProcedureWorks)
 {
-    constexpr std::size_t HANG_UP_AFTER = 100; // of the dump's 512 commands
-    // A slow answer further on keeps the dump from ending before the cable is pulled.
-    SimFault slow;
-    slow.kind = SimFault::Kind::Late;
-    slow.commandIndex = 2 * HANG_UP_AFTER;
-    slow.gapMs = 1500;
-    m_chip->AddFault(slow);
-    std::atomic<bool> done {false};
-    std::thread cable([&] {
-        while (!done && m_chip->CommandCount() < HANG_UP_AFTER)
-            std::this_thread::yield();
-        m_chip->HangUp();
-    });
+    // The cable is pulled while the 101st of the dump's 512 commands is on the
+    // line, so that command can never be answered.
+    SimFault pulled;
+    pulled.kind = SimFault::Kind::HangUp;
+    pulled.commandIndex = 100;
+    m_chip->AddFault(pulled);
     const std::string dump = m_folder.Path("dump.txt");
     const ProcedureResult result = DumpEepromToFile(LinkContext(), dump, 6);
-    done = true;
-    cable.join();
 
     EXPECT_EQ(result, ProcedureResult::Failed);
     EXPECT_THAT(Messages(), ElementsAre(WarningBox("Error in Communications!"), PlainBox("Dump eeprom fail!")));

@@ -102,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"SemicolonInColumn0IsComment", ";000 12\n0010 34\n", "34"},
         ParseCase{"SemicolonEndsRestOfLine", "0000 12 ; G! junk\n", "12"},
         ParseCase{"AddressColumnsHoldAnything", "G!\x01\xFFz12\n", "12"},
+        ParseCase{"NulEndsLineText", std::string("0000 12\0 GG\n0010 34\n", 20), "1234"},
         ParseCase{"MillionBlanksOnALine", "0000 " + std::string(1000000, ' ') + "\n0010 AB\n", "AB"}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
@@ -125,7 +126,7 @@ TEST_P(TableRefusedTest, WarnsAndStoresNothing)
 const std::vector<std::string> TOO_LONG = {
     "The EEPROM table holds more than 131072 table characters (64K bytes)!\nNothing was loaded."};
 const std::vector<std::string> NUL_BYTE = {
-    "The EEPROM table file holds a NUL byte: it is no text file!\nNothing was loaded."};
+    "The EEPROM table file holds NUL bytes and no table: it is no text file!\nNothing was loaded."};
 const std::vector<std::string> ODD = {
     "The EEPROM table holds an odd number of table characters; every byte needs two!\nNothing was loaded."};
 
@@ -146,7 +147,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"OddCountAcrossLines", "0000 12 3\n0010 45\n", ODD},
         RefusedCase{"OnePairOverCapacity", TableRows(TABLE_TEXT_CAPACITY + 2, 'F'), TOO_LONG},
         RefusedCase{"MillionDigitLine", "0000 " + std::string(1000000, '0'), TOO_LONG},
-        RefusedCase{"NulByteInsideALine", std::string("0000 12\0 GG\n0010 34\n", 20), NUL_BYTE},
         RefusedCase{"NulBytesOnly", std::string(4096, '\0'), NUL_BYTE}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 

@@ -47,6 +47,9 @@ class UsbLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A sanitizer's runtime starts a thread of its own with the program's
+        // first one: let that happen before counting.
+        std::thread([] {}).join();
         m_threads = ThreadCount();
         m_descriptors = DescriptorCount();
         m_set->present = {0};
