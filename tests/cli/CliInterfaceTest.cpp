@@ -21,6 +21,7 @@ struct CInterfaceCase {
     std::vector<std::string> commands; // the first commands, as hex
     std::size_t commandCount;
 };
+void PrintTo(const CInterfaceCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Repeat(const std::string& text, int times)
 {
@@ -130,6 +131,7 @@ struct CFailureCase {
     int opcode;
     std::string err;
 };
+void PrintTo(const CFailureCase& c, std::ostream* os) { *os << c.name; }
 
 const CFailureCase FAILURE_CASES[] = {
     {"ReadEeprom", {"read-eeprom", "0", "01"}, 0xFC29, "Read EEPROM fail!\n"},

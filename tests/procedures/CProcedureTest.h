@@ -42,6 +42,7 @@ struct CFaultCase {
     int commandIndex;
     int dataBytes = 0; // how many data bytes a short answer carries
 };
+inline void PrintTo(const CFaultCase& c, std::ostream* os) { *os << c.name; }
 
 SimFault FaultOf(const CFaultCase& c);
 std::string FaultCaseName(const ::testing::TestParamInfo<CFaultCase>& info);

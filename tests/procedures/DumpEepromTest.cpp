@@ -22,6 +22,7 @@ struct CPathCase {
     const char* path;
     const char* dumped;
 };
+void PrintTo(const CPathCase& c, std::ostream* os) { *os << '"' << c.path << '"'; }
 
 class DumpPath : public ::testing::TestWithParam<CPathCase> {};
 

@@ -18,6 +18,8 @@ struct CTargetCase {
     const char* writeOk;
     const char* writeFail;
 };
+const char* TargetName(const CTargetCase& c) { return c.target == RangeTarget::Eeprom ? "Eeprom" : "Memory"; }
+void PrintTo(const CTargetCase& c, std::ostream* os) { *os << TargetName(c); }
 
 const CTargetCase TARGETS[] = {
     {RangeTarget::Eeprom, 0x29, 0x27, "Read EEPROM fail!", "Write EEPROM OK!", "Write EEPROM Fail!"},
@@ -40,7 +42,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Targets, FieldProcedures, ::testing::ValuesIn(TARGETS),
-                         [](const auto& info) { return info.param.target == RangeTarget::Eeprom ? "Eeprom" : "Memory"; });
+                         [](const auto& info) { return TargetName(info.param); });
 
 TEST_P(FieldProcedures, ReadShowsTheBytesAsHexAndSendsOneCommand)
 {
@@ -165,7 +167,7 @@ const CWriteCase WRITE_CASES[] = {
 
 class FieldWrite : public FieldProcedures {};
 INSTANTIATE_TEST_SUITE_P(Targets, FieldWrite, ::testing::ValuesIn(TARGETS),
-                         [](const auto& info) { return info.param.target == RangeTarget::Eeprom ? "Eeprom" : "Memory"; });
+                         [](const auto& info) { return TargetName(info.param); });
 
 TEST_P(FieldWrite, SendsExactlyTheDigitsOrRefuses)
 {

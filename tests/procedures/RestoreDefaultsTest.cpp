@@ -55,6 +55,7 @@ struct CStepFailure {
     int failingStep;
     int position;
 };
+void PrintTo(const CStepFailure& c, std::ostream* os) { *os << c.name; }
 
 class RestoreStepFailure : public RestoreDefaultsTest, public ::testing::WithParamInterface<CStepFailure> {};
 
@@ -94,6 +95,7 @@ struct CQuestionCase {
     const char* name;
     int button;
 };
+void PrintTo(const CQuestionCase& c, std::ostream* os) { *os << c.name; }
 
 class AnsweringNo : public RestoreDefaultsTest, public ::testing::WithParamInterface<CQuestionCase> {};
 
@@ -159,16 +161,20 @@ TEST_F(RestoreDefaultsTest, FailedPrepareIsIgnored)
     EXPECT_EQ(LastMessage(), PlainBox("Clear lower 3K EEPROM OK!"));
 }
 
-class ClearFailure : public RestoreDefaultsTest, public ::testing::WithParamInterface<SimFault::Kind> {};
+class ClearFailure : public RestoreDefaultsTest, public ::testing::WithParamInterface<CFaultCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Faults, ClearFailure, ::testing::Values(SimFault::Kind::Status, SimFault::Kind::HangUp),
-                         [](const auto& info) { return info.param == SimFault::Kind::Status ? "NonZeroStatus" : "HangUp"; });
+constexpr int WRITE_AT_0800 = 1 + (0x0800 - 0x0400) / 64;
+
+INSTANTIATE_TEST_SUITE_P(Faults, ClearFailure,
+                         ::testing::Values(CFaultCase{"NonZeroStatus", SimFault::Kind::Status, WRITE_AT_0800},
+                                           CFaultCase{"HangUp", SimFault::Kind::HangUp, WRITE_AT_0800}),
+                         FaultCaseName);
 
 TEST_P(ClearFailure, WriteFailingAt0800StopsThereWithItsMessage)
 {
     const Bytes image = PatternImage(0x1000);
     m_chip->SetEeprom(0, image);
-    FailCommand(GetParam(), 1 + (0x0800 - 0x0400) / 64);
+    m_chip->AddFault(FaultOf(GetParam()));
     EXPECT_EQ(ClearLower3k(Context(), {}), ProcedureResult::Failed);
     EXPECT_EQ(m_chip->CommandCount(), 18u);
     EXPECT_EQ(m_progress.Pos(), 2048);

@@ -9,6 +9,7 @@ struct SpecCase {
     const char* text;
     SimFault expected;
 };
+void PrintTo(const SpecCase& c, std::ostream* os) { *os << c.text; }
 
 SimFault With(SimFault fault, void (*change)(SimFault&))
 {

@@ -14,6 +14,7 @@ struct AnswerCase {
     Bytes command;
     Bytes answer;
 };
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 Bytes Memory(std::size_t n, std::uint8_t from)
 {
@@ -300,6 +301,7 @@ struct PaceCase {
     unsigned baud;
     std::uint8_t n;
 };
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.baud << " baud, " << +c.n << " bytes"; }
 
 class SimChipPacing : public ::testing::TestWithParam<PaceCase> {};
 

@@ -16,6 +16,7 @@ struct FaultCase {
     Bytes received;     // exactly what the line carries for the command
     int noEarlierMs = 0; // the last byte comes no sooner than this
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 // A fault with a value byte (Status, EventCode) for the first command.
 SimFault WithValue(SimFault::Kind kind, std::uint8_t value)
@@ -148,6 +149,7 @@ struct MatchCase {
     SimFault fault;
     std::vector<bool> hit; // for each of: read, write, read, read, write
 };
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << c.name; }
 
 const MatchCase MATCH_CASES[] = {
     {"ByIndex", MakeFault(SimFault::Kind::Status, 2), {false, false, true, false, false}},

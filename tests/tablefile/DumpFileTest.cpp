@@ -76,6 +76,7 @@ struct LayoutCase {
     std::size_t lines;
     int repeatedHeaders; // after the rows 0x0100, 0x0200, ... up to this many
 };
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.size << " bytes"; }
 
 class DumpLayoutTest : public testing::TestWithParam<LayoutCase> {};
 

@@ -16,6 +16,7 @@ struct PackCase {
     std::int32_t digits;
     std::vector<std::uint8_t> bytes;
 };
+void PrintTo(const PackCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Digits(std::size_t n)
 {
@@ -72,6 +73,7 @@ struct FieldCase {
     int chars;
     std::uint32_t value;
 };
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadHexFieldTest : public testing::TestWithParam<FieldCase> {};
 

@@ -67,6 +67,7 @@ struct ParseCase {
     std::string content;
     std::string table; // on success
 };
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class TableAcceptedTest : public testing::TestWithParam<ParseCase> {};
 
@@ -111,6 +112,7 @@ struct RefusedCase {
     std::string content;
     std::vector<std::string> messages;
 };
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class TableRefusedTest : public testing::TestWithParam<RefusedCase> {};
 

@@ -15,6 +15,7 @@ struct Standard {
     std::uint16_t opcode;
     std::size_t returnParams; // after the status
 };
+void PrintTo(const Standard& c, std::ostream* os) { *os << c.name; }
 
 class StandardCommandAnswer : public ::testing::TestWithParam<Standard> {};
 

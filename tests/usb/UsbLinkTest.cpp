@@ -95,6 +95,7 @@ struct Search {
     std::set<int> down;
     std::vector<int> attempts;
 };
+void PrintTo(const Search& c, std::ostream* os) { *os << c.name; }
 
 class UsbLinkSearch : public UsbLinkTest, public ::testing::WithParamInterface<Search> {};
 
@@ -157,6 +158,7 @@ struct Delivery {
     std::vector<Bytes> reads;
     Bytes event;
 };
+void PrintTo(const Delivery& c, std::ostream* os) { *os << c.name; }
 
 class UsbLinkDelivery : public UsbLinkTest, public ::testing::WithParamInterface<Delivery> {};
 
