@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
+#include <QFileDialog>
 #include <QImage>
 #include <QMessageBox>
 #include <QObject>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -118,4 +120,25 @@ private:
     std::deque<QMessageBox::StandardButton> m_answers;
     mutable std::mutex m_mutex;
     std::vector<CSeen> m_seen;
+};
+
+// Answers the real open-file dialog with this path once it opens, after `look` has seen it.
+class CFileDialogAnswerer {
+public:
+    explicit CFileDialogAnswerer(QString path, std::function<void(QFileDialog&)> look = {})
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [path = std::move(path), look = std::move(look)] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (look)
+                look(*dialog);
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept(); // as the Open button does
+        });
+        m_timer.start(5);
+    }
+
+private:
+    QTimer m_timer;
 };

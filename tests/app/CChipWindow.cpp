@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <filesystem>
 
+#include "app/TextFileDialog.h"
+
 
 namespace {
 
@@ -36,6 +38,11 @@ CChipWindow::CChipWindow()
 CChipWindow::~CChipWindow()
 {
     WaitIdle();
+}
+
+void CChipWindow::UseRealFileDialog()
+{
+    dlg.SetFileChooser([this](const QString& title, std::string& path) { return ChooseTextFile(&dlg, title, path); });
 }
 
 void CChipWindow::Press(int id)

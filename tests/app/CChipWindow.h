@@ -34,6 +34,8 @@ struct CChipWindow {
 
     // What the dialog gives back next: a path, or std::nullopt for cancel.
     void ChooseNext(std::optional<std::string> path) { chosen.push_back(std::move(path)); }
+    // The buttons ask through the real open-file dialog instead.
+    void UseRealFileDialog();
 
     // Every box as "title|text"; the application's name shows as "app".
     std::vector<std::string> Boxes() const;

@@ -149,19 +149,11 @@ void TestMaintenanceButtons::TheRealDumpDialogTakesANewName()
 {
     CChipWindow w;
     QVERIFY(w.started && w.window.ok);
-    w.dlg.SetFileChooser([&w](const QString& title, std::string& path) { return ChooseTextFile(&w.dlg, title, path); });
+    w.UseRealFileDialog();
     w.dlg.m_comboE2promSize->setCurrentIndex(0);
     QString title;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        title = dialog->windowTitle();
-        dialog->selectFile(QString::fromStdString(w.folder + "/fresh"));
-        static_cast<QDialog*>(dialog)->accept(); // as the Open button does
-    });
-    poll.start(5);
+    CFileDialogAnswerer answerer(QString::fromStdString(w.folder + "/fresh"),
+                                 [&](QFileDialog& dialog) { title = dialog.windowTitle(); });
 
     QVERIFY(w.Click(IDC_DUMP));
     QCOMPARE(title.toStdString(), DUMP_TITLE);

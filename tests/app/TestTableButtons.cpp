@@ -115,7 +115,7 @@ void TestTableButtons::TheRealDialogAsksForATextFile()
 {
     CChipWindow w;
     QVERIFY(w.started && w.window.ok);
-    w.dlg.SetFileChooser([&w](const QString& title, std::string& path) { return ChooseTextFile(&w.dlg, title, path); });
+    w.UseRealFileDialog();
     const QString missing = QString::fromStdString(w.folder + "/typed-name.txt");
 
     QString title, selectedFilter;
@@ -123,22 +123,15 @@ void TestTableButtons::TheRealDialogAsksForATextFile()
     QFileDialog::FileMode mode = QFileDialog::Directory;
     QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptSave;
     bool confirmsOverwrite = true;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        title = dialog->windowTitle();
-        filters = dialog->nameFilters();
-        selectedFilter = dialog->selectedNameFilter();
-        mode = dialog->fileMode();
-        acceptMode = dialog->acceptMode();
-        confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
-        // A name typed for a file that does not exist is given back as chosen.
-        dialog->selectFile(missing);
-        static_cast<QDialog*>(dialog)->accept(); // as the Open button does
+    // A name typed for a file that does not exist is given back as chosen.
+    CFileDialogAnswerer answerer(missing, [&](QFileDialog& dialog) {
+        title = dialog.windowTitle();
+        filters = dialog.nameFilters();
+        selectedFilter = dialog.selectedNameFilter();
+        mode = dialog.fileMode();
+        acceptMode = dialog.acceptMode();
+        confirmsOverwrite = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
     });
-    poll.start(5);
     QVERIFY(w.Click(IDC_SELECT_TABLE_FILE));
 
     QCOMPARE(title, QStringLiteral("E2PROM Table File:"));
