@@ -13,7 +13,8 @@ export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 
 echo "== plain build"
-scripts/build.sh build
+# Every option spelled out: scripts/run.sh may have configured this folder without the tests.
+scripts/build.sh build -DTALVIK_SANITIZE= -DTALVIK_BUILD_GUI=ON -DTALVIK_BUILD_TESTS=ON -DTALVIK_BUILD_BENCH=ON
 ctest --test-dir build -j "$jobs" --timeout 300
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
