@@ -75,7 +75,18 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
     CLI::Option* usb = app.add_flag("--usb", options.bUsb, "the USB link instead of the serial link");
     app.add_option("--size", options.sizeIndex,
                    "the EEPROM size selector: 1K 2K 4K 8K 16K 32K 64K (default 4K)")
-        ->transform(CLI::CheckedTransformer(SIZE_INDEX, CLI::ignore_case))
+        ->transform(CLI::Validator(
+            [](std::string& text) {
+                // Only the list's names: a bare "4" must not pass as index 4 (16K).
+                for (const auto& [name, index] : SIZE_INDEX) {
+                    if (CLI::detail::to_lower(text) == CLI::detail::to_lower(name)) {
+                        text = std::to_string(index);
+                        return std::string();
+                    }
+                }
+                return "SIZE must be one of 1K 2K 4K 8K 16K 32K 64K, not " + text;
+            },
+            "SIZE"))
         ->option_text("SIZE");
     app.add_flag("--yes", options.bYes,
                  "answer Yes to the questions of write-table, restore-defaults and clear-lower-3k");
@@ -143,6 +154,9 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
 
     app.add_subcommand("clear-lower-3k", "fill the EEPROM from 0x0400 to 0x0FFF with 0xFF (asks first)")
         ->callback([&] { options.command = CliCommand::ClearLower3k; });
+
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        sub->group("Commands");
 
     try {
         app.parse(argc, argv);

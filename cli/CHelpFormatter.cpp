@@ -16,6 +16,11 @@ std::string CHelpFormatter::make_subcommand(const CLI::App* sub) const
         if (option->get_positional())
             synopsis += " " + option->get_name();
     }
+    // The command's own flags (--verify, --all), so the overview shows them too.
+    for (const CLI::Option* option : sub->get_options()) {
+        if (!option->get_positional() && option != sub->get_help_ptr())
+            synopsis += " [" + option->get_name() + "]";
+    }
     std::stringstream out;
     CLI::detail::format_help(out, synopsis, sub->get_description(), get_column_width());
     return out.str();

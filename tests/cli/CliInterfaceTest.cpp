@@ -81,6 +81,7 @@ const CInterfaceCase INTERFACE_CASES[] = {
      "NAME takes at most 16 characters: \"ABCDEFGHIJKLMNOPQ\"\n", {}, 0},
     {"SpeedNotInTheList", {"--baud", "100000", "read-eeprom", "0", "01"}, 2, "", ANY_TEXT, {}, 0},
     {"SizeNotInTheList", {"--size", "3K", "dump", "x.txt"}, 2, "", ANY_TEXT, {}, 0},
+    {"SizeGivenAsAListIndex", {"--size", "4", "dump", "x.txt"}, 2, "", ANY_TEXT, {}, 0},
     {"RestoreOfAnotherSize", {"--yes", "restore-defaults", "256"}, 2, "", ANY_TEXT, {}, 0},
     {"UnknownCommand", {"erase-all"}, 2, "", ANY_TEXT, {}, 0},
     {"MissingArgument", {"read-eeprom", "0"}, 2, "", ANY_TEXT, {}, 0},

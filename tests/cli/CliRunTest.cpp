@@ -18,7 +18,8 @@ TEST(CliRunTest, HelpDocumentsEveryOptionAndCommand)
                              "--version", "ports", "read-eeprom ADDR LEN", "write-eeprom ADDR LEN DATA",
                              "read-memory ADDR LEN", "write-memory ADDR LEN DATA", "change-name NAME",
                              "verify TABLE", "write-table TABLE", "dump FILE", "restore-defaults 512|1024",
-                             "clear-lower-3k", "Exit status"})
+                             "clear-lower-3k", "Exit status", "write-eeprom ADDR LEN DATA [--verify]",
+                             "verify TABLE [--all]", "write-table TABLE [--verify]"})
         EXPECT_NE(result.out.find(word), std::string::npos) << word;
     for (const char* command : {"write-table", "write-eeprom"}) {
         const CCliResult sub = RunCli({command, "--help"});
