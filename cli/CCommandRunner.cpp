@@ -1,6 +1,8 @@
 #include "cli/CCommandRunner.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/CTerminalProgress.h"
 #include "cli/CTerminalWriter.h"
@@ -174,10 +176,14 @@ CCommandOutcome CCommandRunner::WriteTableFile()
 
 CCommandOutcome CCommandRunner::Dump()
 {
+    // The window's file dialog hands over a full path, and its success box shows it.
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(m_options.path, error);
+    const std::string path = error || m_options.path.empty() ? m_options.path : full.string();
     CCommandOutcome outcome;
-    outcome.result = DumpEepromToFile(m_ctx, m_options.path, m_options.sizeIndex);
+    outcome.result = DumpEepromToFile(m_ctx, path, m_options.sizeIndex);
     if (outcome.result == ProcedureResult::Done)
-        outcome.fields["path"] = m_options.path;
+        outcome.fields["path"] = path;
     return outcome;
 }
 

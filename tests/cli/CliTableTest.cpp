@@ -146,6 +146,18 @@ TEST_F(CliTableTest, DumpWritesThePathAsGivenAndLoadsBackAsATable)
     EXPECT_EQ(verified.exitStatus, 0) << verified.out;
 }
 
+TEST_F(CliTableTest, DumpOfARelativePathShowsTheFullPath)
+{
+    const std::string full = Folder().Path("relative.txt");
+    const std::string relative = std::filesystem::relative(full).string();
+    ASSERT_NE(relative.front(), '/');
+    const CCliResult dumped = RunOnChip({"--json", "--size", "1K", "dump", relative});
+    EXPECT_EQ(dumped.exitStatus, 0);
+    EXPECT_EQ(dumped.err, full + " is saved successfully!\n");
+    EXPECT_NE(dumped.out.find("\"path\":\"" + full + "\""), std::string::npos) << dumped.out;
+    EXPECT_TRUE(std::filesystem::exists(full));
+}
+
 TEST_F(CliTableTest, DumpIntoAMissingFolderFails)
 {
     const CCliResult result = RunOnChip({"dump", Folder().Path("missing/chip.txt")});
