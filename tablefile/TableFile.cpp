@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "operator/COperator.h"
 #include "tablefile/CTableLineReader.h"
@@ -92,6 +94,14 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
 
 bool ReadTableFile(const std::string& path, char* pszText, std::int32_t* pnChars, COperator& op)
 {
+    // A device is never a table: /dev/zero would be read without end, and a
+    // serial port would wait for its line, both with the window blocked.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status)) {
+        op.Warning(MSG_OPEN_FAILED);
+        return false;
+    }
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
         op.Warning(MSG_OPEN_FAILED);

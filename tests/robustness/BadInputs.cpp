@@ -64,6 +64,7 @@ std::vector<CBadTable> MakeBadTables(const CTempFolder& folder)
         {BAD_TABLE_NAMES[4], loopA, COULD_NOT_OPEN, nullptr},
         {BAD_TABLE_NAMES[5], folder.Write("long-line.txt", "0000 " + std::string(MILLION, 'Z') + "\n"),
          FORMAT_WRONG, nullptr},
+        {BAD_TABLE_NAMES[6], "/dev/zero", COULD_NOT_OPEN, nullptr},
     };
 }
 

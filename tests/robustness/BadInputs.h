@@ -15,11 +15,11 @@ struct CBadTable {
 
 // Builds every bad table in folder: a binary file, a 100 MB file (sparse, made
 // at once), a folder, a file without read permission, a symlink loop and a
-// table line of a million characters.
+// table line of a million characters, and a device that never ends (/dev/zero).
 // In the order of BAD_TABLE_NAMES.
 std::vector<CBadTable> MakeBadTables(const CTempFolder& folder);
-constexpr const char* BAD_TABLE_NAMES[] = {"BinaryFile",  "HundredMegabytes", "Folder",
-                                           "NoReadPermission", "SymlinkLoop", "MillionCharacterLine"};
+constexpr const char* BAD_TABLE_NAMES[] = {"BinaryFile",  "HundredMegabytes",     "Folder",      "NoReadPermission",
+                                           "SymlinkLoop", "MillionCharacterLine", "EndlessDevice"};
 
 // Paths that are no serial port: a regular file, /dev/null, a folder.
 struct CBadPort {

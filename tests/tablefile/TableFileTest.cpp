@@ -225,6 +225,9 @@ TEST_P(TableOpenFailureTest, SaysItCouldNotOpen)
     } else if (kind == "symlink-loop") {
         path = folder.Path("loop");
         std::filesystem::create_symlink(path, path);
+    } else if (kind == "endless-device" || kind == "empty-device") {
+        // Devices, never tables: /dev/zero would be read without end.
+        path = kind == "endless-device" ? "/dev/zero" : "/dev/null";
     } else if (kind == "unreadable") {
         if (::geteuid() == 0)
             GTEST_SKIP() << "root reads files whatever their permission bits";
@@ -238,7 +241,9 @@ TEST_P(TableOpenFailureTest, SaysItCouldNotOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TableOpenFailureTest,
-                         testing::Values("missing", "missing-folder", "folder", "symlink-loop", "unreadable"), CaseName);
+                         testing::Values("missing", "missing-folder", "folder", "symlink-loop", "endless-device",
+                                         "empty-device", "unreadable"),
+                         CaseName);
 
 TEST(TableMessageTest, WarningsAreWarningBoxes)
 {
