@@ -73,9 +73,17 @@ int CreateTemp(const std::string& target, std::string& tempPath)
 
 WholeFileWriteResult WriteInPlace(const std::string& path, const char* data, std::size_t size)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+    // Not blocking at the open: a FIFO with no reader fails at once (ENXIO)
+    // instead of holding the window, and a serial port does not wait for its
+    // carrier. The writes themselves block as usual.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return WholeFileWriteResult::OpenFailed;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return WholeFileWriteResult::OpenFailed;
+    }
     const bool written = WriteAll(fd, data, size);
     const bool closed = ::close(fd) == 0;
     return written && closed ? WholeFileWriteResult::Written : WholeFileWriteResult::WriteFailed;

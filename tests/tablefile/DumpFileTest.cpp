@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,16 +210,33 @@ TEST(DumpFileTest, FifoIsWrittenInPlace)
     CTempFolder folder;
     const std::string path = folder.Path("pipe");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = ReadWholeFile(path); });
+    // The reader is there first; the listing fits the pipe's buffer.
+    const int readerFd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readerFd, 0);
     const auto bytes = CountingBytes(2048);
     CCapturedOperator op;
     EXPECT_TRUE(WriteDumpFile(path, bytes.data(), 2048, op));
-    reader.join();
+    std::string received;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(readerFd, chunk, sizeof chunk)) > 0;)
+        received.append(chunk, static_cast<std::size_t>(n));
+    ::close(readerFd);
     EXPECT_EQ(received, FormatDumpListing(bytes.data(), 2048));
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"pipe"});
+}
+
+TEST(DumpFileTest, FifoWithoutAReaderFailsAtOnce)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("pipe");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    const auto bytes = CountingBytes(1024);
+    CCapturedOperator op;
+    EXPECT_FALSE(WriteDumpFile(path, bytes.data(), 1024, op));
+    EXPECT_EQ(op.Texts(), std::vector<std::string>{"open file fail"});
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"pipe"});
 }
 
