@@ -91,11 +91,21 @@ bool CTalvikDlg::IsFilteredHexKey(const QEvent* event) const
 
 bool CTalvikDlg::IsHexFieldPaste(QObject* watched, const QEvent* event) const
 {
-    // The middle button pastes the selection into a text field, past the typed-character filter.
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
-        return false;
-    if (static_cast<const QMouseEvent*>(event)->button() != Qt::MiddleButton)
-        return false;
     const auto* field = qobject_cast<const QLineEdit*>(watched);
-    return field && field->window() == this && IsHexFilteredId(ControlIdOf(field));
+    if (!field || field->window() != this || !IsHexFilteredId(ControlIdOf(field)))
+        return false;
+    // The middle button pastes the selection, and Shift+Insert, Ctrl+Insert and
+    // Shift+Delete are the clipboard keys that carry no character: each would
+    // get past the typed-character filter.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::MiddleButton;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        return key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut);
+    }
+    default:
+        return false;
+    }
 }

@@ -19,6 +19,10 @@ constexpr char KEY_LEFT = '\x04';
 constexpr char KEY_CTRL_V = '\x16';
 constexpr char KEY_CTRL_A = '\x01';
 constexpr char KEY_CTRL_X = '\x18';
+// The other bindings of the clipboard keys: paste, copy and cut without a typed character.
+constexpr char KEY_SHIFT_INSERT = '\x05';
+constexpr char KEY_CTRL_INSERT = '\x06';
+constexpr char KEY_SHIFT_DELETE = '\x07';
 
 void Type(QWidget* widget, const QByteArray& keys)
 {
@@ -32,6 +36,9 @@ void Type(QWidget* widget, const QByteArray& keys)
         case KEY_CTRL_V: QTest::keyClick(widget, Qt::Key_V, Qt::ControlModifier); break;
         case KEY_CTRL_A: QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier); break;
         case KEY_CTRL_X: QTest::keyClick(widget, Qt::Key_X, Qt::ControlModifier); break;
+        case KEY_SHIFT_INSERT: QTest::keyClick(widget, Qt::Key_Insert, Qt::ShiftModifier); break;
+        case KEY_CTRL_INSERT: QTest::keyClick(widget, Qt::Key_Insert, Qt::ControlModifier); break;
+        case KEY_SHIFT_DELETE: QTest::keyClick(widget, Qt::Key_Delete, Qt::ShiftModifier); break;
         default: QTest::keyClick(widget, c); break;
         }
     }
@@ -110,18 +117,30 @@ void TestHexFilter::PasteShortcutOnlyWorksInTheNameField()
     CShownWindow w;
     QVERIFY(w.ok);
     QApplication::clipboard()->setText(QStringLiteral("AB"));
-    for (int id : {IDC_EDIT_READ_E2PROM_ADDR, IDC_EDIT_WRITE_E2PROM_DATA, IDC_EDIT_WRITE_MEM_DATA}) {
-        auto* field = w.Get<QLineEdit>(id);
-        field->clear();
-        field->setFocus();
-        Type(field, QByteArray(1, KEY_CTRL_V));
-        QCOMPARE(field->text(), QString());
+    for (const char paste : {KEY_CTRL_V, KEY_SHIFT_INSERT}) {
+        for (int id : {IDC_EDIT_READ_E2PROM_ADDR, IDC_EDIT_WRITE_E2PROM_DATA, IDC_EDIT_WRITE_MEM_DATA}) {
+            auto* field = w.Get<QLineEdit>(id);
+            field->clear();
+            field->setFocus();
+            Type(field, QByteArray(1, paste));
+            QCOMPARE(field->text(), QString());
+        }
+        auto* name = w.dlg.m_editName;
+        name->clear();
+        name->setFocus();
+        Type(name, QByteArray(1, paste));
+        QCOMPARE(name->text(), QStringLiteral("AB"));
     }
-    auto* name = w.dlg.m_editName;
-    name->clear();
-    name->setFocus();
-    Type(name, QByteArray(1, KEY_CTRL_V));
-    QCOMPARE(name->text(), QStringLiteral("AB"));
+
+    // Copy and cut by their Insert and Delete bindings do nothing in a hex field either.
+    auto* data = w.dlg.m_editWriteE2promData;
+    data->setText(QStringLiteral("12"));
+    data->setFocus();
+    data->selectAll();
+    Type(data, QByteArray(1, KEY_CTRL_INSERT));
+    Type(data, QByteArray(1, KEY_SHIFT_DELETE));
+    QCOMPARE(data->text(), QStringLiteral("12"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("AB"));
 }
 
 void TestHexFilter::HexFieldsOfferNoPasteByMenuOrDrop()
