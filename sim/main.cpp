@@ -9,7 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "sim/CSimChip.h"
-#include "sim/FaultSpec.h"
+#include "sim/FaultText.h"
 
 int main(int argc, char** argv)
 {
@@ -24,14 +24,14 @@ int main(int argc, char** argv)
     app.add_option("--restore-delay", options.restoreDelayMs, "How long restore steps 2 and 3 take, in ms")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--fault", faultTexts, "Play a fault (repeatable)");
-    app.footer(FaultSpecHelp());
+    app.footer(FaultTextHelp());
     CLI11_PARSE(app, argc, argv);
 
     std::vector<SimFault> faults;
     for (const std::string& text : faultTexts) {
         SimFault fault;
         std::string error;
-        if (!ParseFaultSpec(text, fault, &error)) {
+        if (!ParseFaultText(text, fault, &error)) {
             std::cerr << "talvik-sim: " << error << "\n";
             return 2;
         }

@@ -1,4 +1,4 @@
-#include "sim/FaultSpec.h"
+#include "sim/FaultText.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -95,7 +95,7 @@ bool ApplyKey(const std::string& key, const std::string& text, SimFault& fault)
 
 } // namespace
 
-bool ParseFaultSpec(const std::string& text, SimFault& fault, std::string* error)
+bool ParseFaultText(const std::string& text, SimFault& fault, std::string* error)
 {
     fault = SimFault{};
     const std::size_t kindEnd = text.find(':');
@@ -124,7 +124,7 @@ bool ParseFaultSpec(const std::string& text, SimFault& fault, std::string* error
     return true;
 }
 
-const char* FaultSpecHelp()
+const char* FaultTextHelp()
 {
     return "Fault: KIND[:KEY=VALUE]...\n"
            "  kinds: noanswer, status (value=), echo, event (value=), short (data=),\n"

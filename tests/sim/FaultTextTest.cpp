@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "sim/FaultSpec.h"
+#include "sim/FaultText.h"
 #include "tests/sim/MakeFault.h"
 
 namespace {
 
-struct SpecCase {
+struct TextCase {
     const char* text;
     SimFault expected;
 };
-void PrintTo(const SpecCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.text; }
 
 SimFault With(SimFault fault, void (*change)(SimFault&))
 {
@@ -17,7 +17,7 @@ SimFault With(SimFault fault, void (*change)(SimFault&))
     return fault;
 }
 
-const SpecCase GOOD_SPECS[] = {
+const TextCase GOOD_TEXTS[] = {
     {"status:opcode=0xFC29:value=0x01:times=1", MakeFault(SimFault::Kind::Status, -1, 0xFC29, 1)},
     {"status:index=4:value=0x12",
      With(MakeFault(SimFault::Kind::Status, 4, -1, 1), [](SimFault& f) { f.value = 0x12; })},
@@ -41,14 +41,14 @@ const SpecCase GOOD_SPECS[] = {
     {"hangup:index=1", MakeFault(SimFault::Kind::HangUp, 1, -1, 1)},
 };
 
-class GoodSpec : public ::testing::TestWithParam<SpecCase> {};
+class GoodText : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(GoodSpec, ReadsEveryField)
+TEST_P(GoodText, ReadsEveryField)
 {
     SimFault fault;
     fault.value = 0x77; // must be reset to the default, not kept
     std::string error;
-    ASSERT_TRUE(ParseFaultSpec(GetParam().text, fault, &error)) << error;
+    ASSERT_TRUE(ParseFaultText(GetParam().text, fault, &error)) << error;
     const SimFault& e = GetParam().expected;
     EXPECT_EQ(fault.kind, e.kind);
     EXPECT_EQ(fault.commandIndex, e.commandIndex);
@@ -62,19 +62,19 @@ TEST_P(GoodSpec, ReadsEveryField)
     EXPECT_EQ(fault.garbageOffset, e.garbageOffset);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, GoodSpec, ::testing::ValuesIn(GOOD_SPECS));
+INSTANTIATE_TEST_SUITE_P(Texts, GoodText, ::testing::ValuesIn(GOOD_TEXTS));
 
-class BadSpec : public ::testing::TestWithParam<const char*> {};
+class BadText : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(BadSpec, IsRefusedWithAReason)
+TEST_P(BadText, IsRefusedWithAReason)
 {
     SimFault fault;
     std::string error;
-    EXPECT_FALSE(ParseFaultSpec(GetParam(), fault, &error));
+    EXPECT_FALSE(ParseFaultText(GetParam(), fault, &error));
     EXPECT_FALSE(error.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, BadSpec,
+INSTANTIATE_TEST_SUITE_P(Texts, BadText,
                          ::testing::Values("", "explode", "status:", "status:value", "status:value=256",
                                            "status:colour=1", "status:index=-1", "status:index=1x",
                                            "opcode=0xFC29", "split:chunks=1,,3", "split:chunks=0",

@@ -9,7 +9,7 @@
 // Kinds: noanswer, status, echo, event, short, split, late, garbage, hangup.
 // Keys: index, opcode, times, value, data, chunks, gap, bytes, offset.
 // False with a reason when the text is not such a fault.
-bool ParseFaultSpec(const std::string& text, SimFault& fault, std::string* error);
+bool ParseFaultText(const std::string& text, SimFault& fault, std::string* error);
 
 // The help text for the notation above.
-const char* FaultSpecHelp();
+const char* FaultTextHelp();
