@@ -23,6 +23,8 @@ public:
     // The restore steps rebuild the EEPROM from the default image in halves of this size.
     static constexpr std::size_t RESTORE_PART_SIZE = 512;
 
+    // The chip's own command set, written apart from the tool's on purpose: the
+    // chip is the tool's test peer and must not share its mistakes.
     static constexpr std::uint16_t OP_READ_MEMORY = 0xFC09;
     static constexpr std::uint16_t OP_WRITE_MEMORY = 0xFC0A;
     static constexpr std::uint16_t OP_WRITE_EEPROM = 0xFC27;

@@ -14,10 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "operator/COperator.h"
-#include "operator/CProgress.h"
 #include "procedures/DumpEeprom.h"
 #include "sim/CSimChip.h"
+#include "tests/support/CSilentOperator.h"
 
 extern char** environ;
 
@@ -25,17 +24,6 @@ namespace {
 
 constexpr int SIZE_64K = 6;
 constexpr int ROUNDS = 3;
-
-class CSilentOperator : public COperator {
-public:
-    bool Show(MessageKind, const std::string&, const std::string&) override { return false; }
-};
-
-class CSilentProgress : public CProgress {
-public:
-    void SetRange(int, int) override {}
-    void SetPos(int) override {}
-};
 
 using Clock = std::chrono::steady_clock;
 

@@ -9,7 +9,7 @@
 
 #include "device/CVendorDevice.h"
 #include "sim/CSimChip.h"
-#include "tests/link/ProcessCounts.h"
+#include "tests/support/ProcessCounts.h"
 #include "tests/support/CCapturedOperator.h"
 
 namespace {

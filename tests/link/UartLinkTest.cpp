@@ -4,7 +4,7 @@
 
 #include "tests/link/CRecordingTrace.h"
 #include "tests/link/CSimLinkTest.h"
-#include "tests/link/ProcessCounts.h"
+#include "tests/support/ProcessCounts.h"
 
 namespace {
 

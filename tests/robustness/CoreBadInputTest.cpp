@@ -11,7 +11,7 @@
 #include "procedures/DumpEeprom.h"
 #include "procedures/FieldProcedures.h"
 #include "tablefile/TableFile.h"
-#include "tests/link/ProcessCounts.h"
+#include "tests/support/ProcessCounts.h"
 #include "tests/procedures/CProcedureTest.h"
 #include "tests/robustness/BadInputs.h"
 #include "tests/tablefile/CTempFolder.h"

@@ -12,7 +12,7 @@
 
 #include "link/CPacketTrace.h"
 #include "link/CUsbLink.h"
-#include "tests/link/ProcessCounts.h"
+#include "tests/support/ProcessCounts.h"
 #include "tests/support/CCapturedOperator.h"
 #include "tests/usb/CFakeHciControllers.h"
 

@@ -1,20 +1,12 @@
 // The process's threads, descriptors and resident memory, as /proc shows them.
 #include "tests/soak/ProcessUsage.h"
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
-namespace {
+#include "tests/support/ProcessCounts.h"
 
-int CountEntries(const char* folder)
-{
-    std::error_code error;
-    int n = 0;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        ++n;
-    return n;
-}
+namespace {
 
 std::size_t ResidentKb()
 {
@@ -36,9 +28,9 @@ std::size_t ResidentKb()
 CProcessUsage ReadProcessUsage()
 {
     CProcessUsage usage;
-    usage.threads = CountEntries("/proc/self/task");
+    usage.threads = ThreadCount();
     // The directory iterator holds one descriptor of its own while it counts.
-    usage.descriptors = CountEntries("/proc/self/fd") - 1;
+    usage.descriptors = DescriptorCount() - 1;
     usage.residentKb = ResidentKb();
     return usage;
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "operator/COperator.h"
+#include "operator/CProgress.h"
 
 // Counts the messages instead of showing them; questions are answered No.
 class CSilentOperator : public COperator {
@@ -14,4 +15,11 @@ public:
     }
 
     std::size_t m_nMessages = 0;
+};
+
+// A progress indicator nobody looks at.
+class CSilentProgress : public CProgress {
+public:
+    void SetRange(int, int) override {}
+    void SetPos(int) override {}
 };
