@@ -165,16 +165,16 @@ TEST_F(VendorDevice, AnotherEventCodeWithAMatchingEchoIsAccepted)
 TEST_F(VendorDevice, DeletingTheConnectionLeavesNoThreadAndNoDescriptor)
 {
     m_device.reset();
-    const int threads = ThreadCount();
-    const int descriptors = DescriptorCount();
+    const int threads = SteadyValue(ThreadCount);
+    const int descriptors = SteadyValue(DescriptorCount);
     for (int round = 0; round < 3; ++round) {
         CVendorDevice device(LINK_UART, m_chip.SlavePath(), 921600, m_op);
         std::uint8_t out[RETURN_PARAMS_CAPACITY];
         ASSERT_TRUE(device.ReadEeprom(0, 0x80, out));
-        EXPECT_EQ(ThreadCount(), threads + 2);
+        EXPECT_EQ(SettledCount(ThreadCount, threads + 2), threads + 2);
     }
-    EXPECT_EQ(ThreadCount(), threads);
-    EXPECT_EQ(DescriptorCount(), descriptors);
+    EXPECT_EQ(SettledCount(ThreadCount, threads), threads);
+    EXPECT_EQ(SettledCount(DescriptorCount, descriptors), descriptors);
 }
 
 TEST(VendorDeviceOpen, MissingPortFailsEveryOperationAndSaysSoEachTime)

@@ -109,31 +109,31 @@ TEST_F(UartLink, FailsAtOnceOnAnEventTooLongForTheResponseBuffer)
 
 TEST_F(UartLink, SecondSendReusesThePortAndItsThreads)
 {
-    const int threads = ThreadCount();
+    const int threads = SteadyValue(ThreadCount);
     CUartLink link(m_chip->SlavePath(), 115200, m_op);
     ASSERT_TRUE(Send(link, ReadCommand(0, 16)));
-    const int openThreads = ThreadCount();
-    const int openDescriptors = DescriptorCount();
+    const int openThreads = SteadyValue(ThreadCount);
+    const int openDescriptors = SteadyValue(DescriptorCount);
     EXPECT_EQ(openThreads, threads + 2);
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(Send(link, ReadCommand(static_cast<std::uint16_t>(i * 16), 16)));
-    EXPECT_EQ(ThreadCount(), openThreads);
-    EXPECT_EQ(DescriptorCount(), openDescriptors);
+    EXPECT_EQ(SettledCount(ThreadCount, openThreads), openThreads);
+    EXPECT_EQ(SettledCount(DescriptorCount, openDescriptors), openDescriptors);
     EXPECT_TRUE(link.Open({}, 0));
-    EXPECT_EQ(ThreadCount(), openThreads);
+    EXPECT_EQ(SettledCount(ThreadCount, openThreads), openThreads);
 }
 
 TEST_F(UartLink, DestroyingTheLinkLeavesNoThreadAndNoDescriptor)
 {
-    const int threads = ThreadCount();
-    const int descriptors = DescriptorCount();
+    const int threads = SteadyValue(ThreadCount);
+    const int descriptors = SteadyValue(DescriptorCount);
     {
         CUartLink link(m_chip->SlavePath(), 115200, m_op);
         ASSERT_TRUE(Send(link, ReadCommand(0, 16)));
         EXPECT_GT(DescriptorCount(), descriptors);
     }
-    EXPECT_EQ(ThreadCount(), threads);
-    EXPECT_EQ(DescriptorCount(), descriptors);
+    EXPECT_EQ(SettledCount(ThreadCount, threads), threads);
+    EXPECT_EQ(SettledCount(DescriptorCount, descriptors), descriptors);
 }
 
 TEST_F(UartLink, APortTakenByAnotherLinkCannotBeOpened)
@@ -170,7 +170,7 @@ protected:
 
 TEST_F(UartLinkHangUp, DuringACommandClosesThePortAndTheNextCommandReopensIt)
 {
-    const int threads = ThreadCount();
+    const int threads = SteadyValue(ThreadCount);
     CUartLink link(m_linkPath, 115200, m_op);
     ASSERT_TRUE(Send(link, ReadCommand(0, 4)));
     SimFault hangUp;
@@ -183,13 +183,13 @@ TEST_F(UartLinkHangUp, DuringACommandClosesThePortAndTheNextCommandReopensIt)
 
     ASSERT_TRUE(Send(link, ReadCommand(0x40, 4)));
     EXPECT_EQ(Response(), ReadAnswer(0x40, 4));
-    EXPECT_EQ(ThreadCount(), threads + 2);
+    EXPECT_EQ(SettledCount(ThreadCount, threads + 2), threads + 2);
 }
 
 TEST_F(UartLinkHangUp, BetweenCommandsIsReportedAndTheNextCommandReopens)
 {
     CUartLink link(m_linkPath, 115200, m_op);
-    const int closedDescriptors = DescriptorCount();
+    const int closedDescriptors = SteadyValue(DescriptorCount);
     ASSERT_TRUE(Send(link, ReadCommand(0, 4)));
     m_chip->HangUp();
     // The reader reports it on its own; the next command then finds the new line.
@@ -197,11 +197,11 @@ TEST_F(UartLinkHangUp, BetweenCommandsIsReportedAndTheNextCommandReopens)
         usleep(2000);
     EXPECT_EQ(m_op.Texts(), std::vector<std::string> {"Error in Communications!"});
     // The lost port is let go at once, not only at the next command.
-    EXPECT_EQ(DescriptorCount(), closedDescriptors);
+    EXPECT_EQ(SettledCount(DescriptorCount, closedDescriptors), closedDescriptors);
     ASSERT_TRUE(Send(link, ReadCommand(0, 4)));
     EXPECT_EQ(Response(), ReadAnswer(0, 4));
     link.Close();
-    EXPECT_EQ(DescriptorCount(), closedDescriptors);
+    EXPECT_EQ(SettledCount(DescriptorCount, closedDescriptors), closedDescriptors);
 }
 
 } // namespace

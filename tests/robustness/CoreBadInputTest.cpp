@@ -65,8 +65,8 @@ TEST_P(CoreBadPort, FailsAtTheOpenAndLeavesNothingBehind)
 {
     CTempFolder folder;
     const CBadPort port = MakeBadPorts(folder)[GetParam()];
-    const int threads = ThreadCount();
-    const int descriptors = DescriptorCount();
+    const int threads = SteadyValue(ThreadCount);
+    const int descriptors = SteadyValue(DescriptorCount);
     CProcedureContext ctx{m_op, m_progress, CLinkSettings{LINK_UART, port.path, 115200}};
     std::string data = "kept";
     EXPECT_EQ(ReadRange(ctx, RangeTarget::Eeprom, "0000", "10", data), ProcedureResult::Failed);
@@ -76,8 +76,8 @@ TEST_P(CoreBadPort, FailsAtTheOpenAndLeavesNothingBehind)
                                         WarningBox("Open " + port.path + " Fail!"), PlainBox("Dump eeprom fail!")));
     EXPECT_EQ(data, "kept");
     EXPECT_FALSE(fs::exists(dump));
-    EXPECT_EQ(ThreadCount(), threads);
-    EXPECT_EQ(DescriptorCount(), descriptors);
+    EXPECT_EQ(SettledCount(ThreadCount, threads), threads);
+    EXPECT_EQ(SettledCount(DescriptorCount, descriptors), descriptors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CoreBadPort, ::testing::Range<std::size_t>(0, std::size(BAD_PORT_NAMES)),

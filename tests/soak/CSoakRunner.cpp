@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <thread>
 
 #include "sim/CSimChip.h"
 #include "tests/soak/CFaultPicker.h"
 #include "tests/support/CCapturedOperator.h"
+#include "tests/support/ProcessCounts.h"
 #include "tests/tablefile/CTempFolder.h"
 
 namespace {
@@ -24,8 +24,6 @@ constexpr double END_MARGIN_MS = 1000;
 constexpr long WARM_UP_OPS = 20;
 constexpr std::size_t RESIDENT_MARGIN_KB = 16 * 1024;
 constexpr int RESTORE_DELAY_MS = 5;
-constexpr int REAP_LOOKS = 50;
-constexpr int REAP_PAUSE_MS = 2;
 
 // A sanitizer holds freed memory back and keeps shadow memory of its own, so
 // resident memory says nothing about leaks there (the sanitizer finds those).
@@ -74,7 +72,7 @@ int CSoakRunner::Run()
     const CProcedureContext ctx{op, progress, CLinkSettings{LINK_UART, options.linkPath, 115200}, &clock};
     CSoakOperations operations(chip, random, faults, ctx, op, progress, folder);
 
-    const CProcessUsage idle = ReadProcessUsage();
+    const CProcessUsage idle = SteadyProcessUsage();
     CProcessUsage warm = idle;
     const auto runStart = SoakClock::now();
     for (long i = 0; i < m_settings.ops; ++i) {
@@ -104,7 +102,10 @@ int CSoakRunner::Run()
             warm = ReadProcessUsage();
     }
     m_report.SetElapsed(std::chrono::duration<double>(SoakClock::now() - runStart).count());
-    const CProcessUsage final = ReadProcessUsage();
+    // Memory the allocator is still handing back is given its moment too.
+    const CProcessUsage final = SettledValue(ReadProcessUsage, [&](const CProcessUsage& now) {
+        return !MEMORY_IS_JUDGED || now.residentKb <= warm.residentKb + RESIDENT_MARGIN_KB;
+    });
     chip.Stop();
 
     m_report.SetUsage(warm, final);
@@ -148,12 +149,9 @@ void CSoakRunner::CheckTimes(long index, const std::vector<CCommandClock::Sent>&
 void CSoakRunner::CheckUsage(long index, const CProcessUsage& expected, const CSoakOutcome& outcome)
 {
     // Between operations no connection exists: its threads and its port are gone.
-    // A joined thread may still be listed for a moment while the system reaps it.
-    CProcessUsage now = ReadProcessUsage();
-    for (int look = 0; look < REAP_LOOKS && now.threads != expected.threads; ++look) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(REAP_PAUSE_MS));
-        now = ReadProcessUsage();
-    }
+    const CProcessUsage now = SettledValue(ReadProcessUsage, [&](const CProcessUsage& usage) {
+        return usage.threads == expected.threads && usage.descriptors == expected.descriptors;
+    });
     if (now.threads != expected.threads)
         m_report.Violation(index, outcome, "left " + std::to_string(now.threads) + " threads, " +
                                                std::to_string(expected.threads) + " before");

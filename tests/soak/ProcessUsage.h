@@ -10,3 +10,5 @@ struct CProcessUsage {
 };
 
 CProcessUsage ReadProcessUsage();
+// The same once the thread and descriptor counts have stayed the same for a while.
+CProcessUsage SteadyProcessUsage();

@@ -50,8 +50,8 @@ protected:
         // A sanitizer's runtime starts a thread of its own with the program's
         // first one: let that happen before counting.
         std::thread([] {}).join();
-        m_threads = ThreadCount();
-        m_descriptors = DescriptorCount();
+        m_threads = SteadyValue(ThreadCount);
+        m_descriptors = SteadyValue(DescriptorCount);
         m_set->present = {0};
         m_set->script = AnswerEachCommand;
     }
@@ -76,8 +76,8 @@ protected:
     void ExpectNothingLeft()
     {
         m_set->opened.clear();
-        EXPECT_EQ(ThreadCount(), m_threads);
-        EXPECT_EQ(DescriptorCount(), m_descriptors);
+        EXPECT_EQ(SettledCount(ThreadCount, m_threads), m_threads);
+        EXPECT_EQ(SettledCount(DescriptorCount, m_descriptors), m_descriptors);
     }
 
     CCapturedOperator m_op;
@@ -136,7 +136,7 @@ TEST_F(UsbLinkTest, NoControllerSaysSoAndSearchesAgainAtTheNextCommand)
         EXPECT_EQ(m_set->Attempts(), all);
         EXPECT_FALSE(Send(*link, READ_COMMAND));
         EXPECT_EQ(m_set->Attempts().size(), 2 * all.size());
-        EXPECT_EQ(ThreadCount(), m_threads);
+        EXPECT_EQ(SettledCount(ThreadCount, m_threads), m_threads);
     }
     EXPECT_EQ(m_op.Texts(), (std::vector<std::string> {"No Bluetooth hardware detected!!",
                                                        "No Bluetooth hardware detected!!"}));

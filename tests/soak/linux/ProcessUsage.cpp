@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "tests/support/ProcessCounts.h"
 
@@ -31,6 +32,16 @@ CProcessUsage ReadProcessUsage()
     usage.threads = ThreadCount();
     // The directory iterator holds one descriptor of its own while it counts.
     usage.descriptors = DescriptorCount() - 1;
+    usage.residentKb = ResidentKb();
+    return usage;
+}
+
+CProcessUsage SteadyProcessUsage()
+{
+    const auto counts = SteadyValue([] { return std::pair {ThreadCount(), DescriptorCount() - 1}; });
+    CProcessUsage usage;
+    usage.threads = counts.first;
+    usage.descriptors = counts.second;
     usage.residentKb = ResidentKb();
     return usage;
 }
