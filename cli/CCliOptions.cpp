@@ -12,9 +12,9 @@
 
 namespace {
 
-// The window's speed list.
-const std::vector<std::uint32_t> BAUD_RATES = {921600, 460800, 230400, 115200, 57600, 38400,
-                                               28800,  19200,  14400,  9600,   4800,  2400};
+// The window's speed list, then the faster speeds Bluetooth controllers run H4 at.
+const std::vector<std::uint32_t> BAUD_RATES = {921600, 460800, 230400, 115200, 57600,   38400,   28800,  19200,  14400,
+                                               9600,   4800,   2400,   1000000, 1500000, 2000000, 3000000, 4000000};
 
 const std::map<std::string, int> SIZE_INDEX = {{"1K", 0},  {"2K", 1},  {"4K", 2}, {"8K", 3},
                                                {"16K", 4}, {"32K", 5}, {"64K", 6}};
@@ -68,10 +68,14 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
                                        "a name as `ports` lists it")
                                 ->option_text("PORT");
     app.add_option("--baud", options.baud,
-                   "one of the twelve speeds of the window's list (default 115200): 921600 460800 230400 115200 "
-                   "57600 38400 28800 19200 14400 9600 4800 2400")
+                   "the serial speed (default 115200): one of the window's list, 921600 460800 230400 115200 "
+                   "57600 38400 28800 19200 14400 9600 4800 2400, or one of the faster 1000000 1500000 2000000 "
+                   "3000000 4000000, refused when the adapter cannot make it")
         ->check(CLI::IsMember(BAUD_RATES))
         ->option_text("N");
+    app.add_flag("--rtscts", options.hardwareFlowControl,
+                 "RTS/CTS hardware flow control on the serial link, which the faster speeds usually need "
+                 "(default: none, as in the window)");
     CLI::Option* usb = app.add_flag("--usb", options.bUsb, "the USB link instead of the serial link");
     app.add_option("--size", options.sizeIndex,
                    "the EEPROM size selector: 1K 2K 4K 8K 16K 32K 64K (default 4K)")

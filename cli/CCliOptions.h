@@ -26,6 +26,7 @@ struct CCliOptions {
     std::string simulateImage;
 
     std::uint32_t baud = 115200;
+    bool hardwareFlowControl = false; // --rtscts
     int sizeIndex = 2; // "4K"
     bool bYes = false;
     std::string traceFile;

@@ -84,6 +84,7 @@ ProcedureResult CCliSession::PrepareLink(CLinkSettings& link, std::string& reaso
         return ProcedureResult::Refused;
     }
     link.baud = m_options.baud;
+    link.hardwareFlowControl = m_options.hardwareFlowControl;
     link.kind = m_options.bUsb ? LINK_USB : LINK_UART;
     if (hasPort && !ResolvePortArgument(m_options.port, ListSystemPorts, link.port)) {
         reason = "No serial port is named " + m_options.port + " (talvik-cli ports lists them)";

@@ -54,6 +54,12 @@ CVendorDevice::CVendorDevice(LinkKind kind, const std::string& portName, std::ui
         m_usbLink = std::make_unique<CUsbLink>(op, trace);
 }
 
+void CVendorDevice::UseHardwareFlowControl()
+{
+    if (m_uartLink)
+        m_uartLink->UseHardwareFlowControl();
+}
+
 CVendorDevice::~CVendorDevice()
 {
     // Close waits for the link's threads, so the link can go right after.

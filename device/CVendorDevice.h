@@ -26,6 +26,9 @@ public:
     CVendorDevice(const CVendorDevice&) = delete;
     CVendorDevice& operator=(const CVendorDevice&) = delete;
 
+    // RTS/CTS flow control on the serial line; a USB connection has no use for it.
+    void UseHardwareFlowControl();
+
     // Sends one command and waits up to timeoutMs for its complete event.
     bool Exchange(const std::uint8_t* command, int commandLength,
                   std::uint8_t* response, int* responseLength, std::uint32_t timeoutMs);

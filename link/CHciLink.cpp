@@ -51,6 +51,7 @@ bool CHciLink::Open(const std::string& portName, std::uint32_t speed)
         return false;
     }
     const char* failure = nullptr;
+    std::string refusal;
     switch (m_port->Configure(baud)) {
     case CSerialPort::ConfigureResult::Ok:
         break;
@@ -60,6 +61,9 @@ bool CHciLink::Open(const std::string& portName, std::uint32_t speed)
     case CSerialPort::ConfigureResult::SetStateFailed:
         failure = "Can't set com port status! Connect error";
         break;
+    case CSerialPort::ConfigureResult::SpeedRefused:
+        refusal = "Can't run " + name + " at " + std::to_string(baud) + " baud: the adapter cannot make that speed!";
+        break;
     case CSerialPort::ConfigureResult::BuffersFailed:
         failure = "Can't setup in/out buffer! Connect error";
         break;
@@ -67,9 +71,13 @@ bool CHciLink::Open(const std::string& portName, std::uint32_t speed)
         failure = "Can't set com mask! Connect error";
         break;
     }
-    if (failure) {
+    if (failure)
+        refusal = failure;
+    else if (m_hardwareFlowControl && !m_port->UseHardwareFlowControl())
+        refusal = "Can't turn on RTS/CTS flow control on " + name + "! Connect error";
+    if (!refusal.empty()) {
         m_port->Close();
-        m_op.Warning(failure);
+        m_op.Warning(refusal);
         return false;
     }
     // Bytes waiting from an earlier user of the port answer nothing of ours.
@@ -85,6 +93,11 @@ bool CHciLink::Open(const std::string& portName, std::uint32_t speed)
     m_writer = std::thread(&CHciLink::WriterThread, this);
     m_reader = std::thread(&CHciLink::ReaderThread, this);
     return true;
+}
+
+void CHciLink::UseHardwareFlowControl()
+{
+    m_hardwareFlowControl = true;
 }
 
 bool CHciLink::Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,

@@ -26,6 +26,8 @@ public:
     CHciLink(const CHciLink&) = delete;
     CHciLink& operator=(const CHciLink&) = delete;
 
+    // RTS/CTS flow control from the next open on; without it the line has none.
+    void UseHardwareFlowControl();
     // An empty portName means the link's own name and speed, a speed of 0 its own speed.
     bool Open(const std::string& portName, std::uint32_t speed);
     // response must hold RESPONSE_BUFFER_SIZE bytes. True when the answering
@@ -63,6 +65,7 @@ private:
     COperator& m_op;
     CPacketTrace* m_trace;
     std::unique_ptr<CSerialPort> m_port;
+    bool m_hardwareFlowControl = false;
     // False from the moment the reader finds the port failed.
     std::atomic<bool> m_portOpen {false};
 

@@ -11,7 +11,7 @@ class CManualResetEvent;
 class CSerialPort {
 public:
     // Which step of the configuration failed, so the link can say so.
-    enum class ConfigureResult { Ok, GetStateFailed, SetStateFailed, BuffersFailed, MaskFailed };
+    enum class ConfigureResult { Ok, GetStateFailed, SetStateFailed, SpeedRefused, BuffersFailed, MaskFailed };
     enum class InputWait { Readable, Stopped, Failed };
 
     virtual ~CSerialPort() = default;
@@ -20,7 +20,11 @@ public:
     // not a serial device, or another holder has it.
     virtual bool Open(const std::string& path) = 0;
     // Raw 8N1 at the given speed, no hardware or software flow control.
+    // SpeedRefused when the port cannot run at that speed.
     virtual ConfigureResult Configure(std::uint32_t speed) = 0;
+    // RTS/CTS flow control on a configured port, which fast lines usually
+    // need. False when the port cannot do it.
+    virtual bool UseHardwareFlowControl() { return false; }
     // Drops whatever has arrived and not been read.
     virtual void FlushInput() = 0;
     // Waits until input has arrived, the port failed, or stop is set.

@@ -4,5 +4,8 @@
 
 std::unique_ptr<CVendorDevice> CProcedureContext::CreateDevice() const
 {
-    return std::make_unique<CVendorDevice>(link.kind, link.port, link.baud, op, trace);
+    auto device = std::make_unique<CVendorDevice>(link.kind, link.port, link.baud, op, trace);
+    if (link.hardwareFlowControl)
+        device->UseHardwareFlowControl();
+    return device;
 }

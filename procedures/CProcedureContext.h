@@ -16,6 +16,7 @@ struct CLinkSettings {
     LinkKind kind = LINK_UART;
     std::string port;            // the serial port's device path
     std::uint32_t baud = 115200;
+    bool hardwareFlowControl = false; // RTS/CTS; the window's links have none
 };
 
 // What a procedure needs from its front end: where messages and progress go,

@@ -54,6 +54,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_commands.clear();
+        m_commandSpeeds.clear();
+    }
+    std::vector<unsigned> CommandSpeeds() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_commandSpeeds;
     }
 
     void SaveImage()
@@ -89,6 +95,7 @@ private:
     // A path once added is never changed, so SlavePath() can hand out a reference.
     std::deque<std::string> m_slavePaths;
     std::vector<std::vector<std::uint8_t>> m_commands;
+    std::vector<unsigned> m_commandSpeeds; // the line's speed as each command came in
     bool m_running = false;
     bool m_stopAsked = false;
     bool m_hangUpAsked = false;
@@ -236,10 +243,12 @@ bool CSimChip::Impl::Answer(SimClock::time_point arrival)
     const std::uint8_t* command = m_parser.Command();
     const std::size_t length = m_parser.Length();
     std::size_t index = 0;
+    const unsigned speed = ReadLineSpeed(m_pty.Master());
     {
         std::lock_guard lock(m_mutex);
         index = m_commands.size();
         m_commands.emplace_back(command, command + length);
+        m_commandSpeeds.push_back(speed);
     }
     const std::uint16_t opcode = CChipModel::OpcodeOf(command);
     m_faults.Match(index, opcode, m_plan);
@@ -397,6 +406,11 @@ void CSimChip::ClearFaults()
 std::vector<std::vector<std::uint8_t>> CSimChip::Commands() const
 {
     return m_impl->Commands();
+}
+
+std::vector<unsigned> CSimChip::CommandSpeeds() const
+{
+    return m_impl->CommandSpeeds();
 }
 
 std::size_t CSimChip::CommandCount() const

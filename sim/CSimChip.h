@@ -46,6 +46,9 @@ public:
 
     // Every command received, without its H4 indicator, in order.
     std::vector<std::vector<std::uint8_t>> Commands() const;
+    // For each of those commands, the speed the port ran at as it came in
+    // (as the tool or a driver set it on the slave; 0 when unreadable).
+    std::vector<unsigned> CommandSpeeds() const;
     std::size_t CommandCount() const;
     void ClearCommands();
 

@@ -1,4 +1,5 @@
 // talvik-sim: serves a simulated chip on a pseudo-terminal until SIGINT or SIGTERM.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -24,6 +25,9 @@ int main(int argc, char** argv)
     app.add_option("--restore-delay", options.restoreDelayMs, "How long restore steps 2 and 3 take, in ms")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--fault", faultTexts, "Play a fault (repeatable)");
+    bool reportSpeeds = false;
+    app.add_flag("--report-speeds", reportSpeeds,
+                 "At the end, print the speeds the commands came at, each once, in the order first seen");
     app.footer(FaultTextHelp());
     CLI11_PARSE(app, argc, argv);
 
@@ -58,5 +62,16 @@ int main(int argc, char** argv)
     int signal = 0;
     sigwait(&stopSignals, &signal);
     chip.Stop();
+    if (reportSpeeds) {
+        std::vector<unsigned> seen;
+        for (unsigned speed : chip.CommandSpeeds()) {
+            if (std::find(seen.begin(), seen.end(), speed) == seen.end())
+                seen.push_back(speed);
+        }
+        std::cout << "speeds:";
+        for (unsigned speed : seen)
+            std::cout << " " << speed;
+        std::cout << std::endl;
+    }
     return 0;
 }

@@ -31,7 +31,7 @@ public:
         if (m_fd < 0 || tcgetattr(m_fd, &settings) != 0)
             return false;
         cfmakeraw(&settings);
-        return tcsetattr(m_fd, TCSANOW, &settings) == 0 && SetSerialSpeed(m_fd, speed) &&
+        return tcsetattr(m_fd, TCSANOW, &settings) == 0 && SetSerialSpeed(m_fd, speed) == SpeedResult::Set &&
                tcflush(m_fd, TCIOFLUSH) == 0;
     }
 

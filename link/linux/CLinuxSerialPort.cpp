@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "link/CManualResetEvent.h"
-#include "link/linux/SetSerialSpeed.h"
+#include "link/linux/LowLatency.h"
 
 std::unique_ptr<CSerialPort> CreateSerialPort()
 {
@@ -34,6 +34,8 @@ bool CLinuxSerialPort::Open(const std::string& path)
         return false;
     }
     m_fd = fd;
+    SaveLine(m_fd, m_savedLine);
+    m_lowLatencyTurnedOn = TurnOnLowLatency(m_fd);
     return true;
 }
 
@@ -51,9 +53,29 @@ CSerialPort::ConfigureResult CLinuxSerialPort::Configure(std::uint32_t speed)
     // With O_NONBLOCK: a read gives what has arrived, EAGAIN when nothing, 0 only on hang-up.
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
-    if (tcsetattr(m_fd, TCSANOW, &settings) != 0 || !SetSerialSpeed(m_fd, speed))
+    if (tcsetattr(m_fd, TCSANOW, &settings) != 0)
         return ConfigureResult::SetStateFailed;
-    return ConfigureResult::Ok;
+    switch (SetSerialSpeed(m_fd, speed)) {
+    case SpeedResult::Set:
+        return ConfigureResult::Ok;
+    case SpeedResult::Refused:
+        return ConfigureResult::SpeedRefused;
+    default:
+        return ConfigureResult::SetStateFailed;
+    }
+}
+
+bool CLinuxSerialPort::UseHardwareFlowControl()
+{
+    termios settings {};
+    if (tcgetattr(m_fd, &settings) != 0)
+        return false;
+    settings.c_cflag |= CRTSCTS;
+    // tcsetattr succeeds when any part of the change was taken: read it back.
+    // Speeds set through termios2 survive: the C library passes them on.
+    if (tcsetattr(m_fd, TCSANOW, &settings) != 0 || tcgetattr(m_fd, &settings) != 0)
+        return false;
+    return (settings.c_cflag & CRTSCTS) != 0;
 }
 
 void CLinuxSerialPort::FlushInput()
@@ -111,6 +133,11 @@ void CLinuxSerialPort::Close()
 {
     if (m_fd < 0)
         return;
+    if (m_lowLatencyTurnedOn)
+        TurnOffLowLatency(m_fd);
+    m_lowLatencyTurnedOn = false;
+    RestoreLine(m_fd, m_savedLine);
+    m_savedLine.valid = false;
     // The exclusive flag belongs to the terminal, not the descriptor: give it back.
     ioctl(m_fd, TIOCNXCL);
     close(m_fd);

@@ -1,14 +1,18 @@
 #pragma once
 
 #include "link/CSerialPort.h"
+#include "link/linux/SetSerialSpeed.h"
 
-// A serial device (or pseudo-terminal) through termios.
+// A serial device (or pseudo-terminal) through termios. While it is held, a
+// driver that has the setting runs in low latency; at close the port gets its
+// line settings and latency back.
 class CLinuxSerialPort : public CSerialPort {
 public:
     ~CLinuxSerialPort() override;
 
     bool Open(const std::string& path) override;
     ConfigureResult Configure(std::uint32_t speed) override;
+    bool UseHardwareFlowControl() override;
     void FlushInput() override;
     InputWait WaitForInput(CManualResetEvent& stop) override;
     int ReadAvailable(std::uint8_t* buffer, int capacity) override;
@@ -18,4 +22,7 @@ public:
 
 private:
     int m_fd = -1;
+    // What Close gives back: the line as found, and the driver's latency.
+    CSavedLine m_savedLine;
+    bool m_lowLatencyTurnedOn = false;
 };

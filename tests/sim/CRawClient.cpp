@@ -18,6 +18,8 @@ speed_t SpeedConstant(unsigned baud)
     case 230400: return B230400;
     case 460800: return B460800;
     case 921600: return B921600;
+    case 1500000: return B1500000;
+    case 3000000: return B3000000;
     default: return B115200;
     }
 }

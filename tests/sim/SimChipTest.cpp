@@ -297,6 +297,21 @@ TEST(SimChipLifecycle, StopsWhileBusyAndRestarts)
     chip.HangUp(); // a stopped chip has no line to pull
 }
 
+// What a driver set on the line reaches the chip's side, command by command.
+TEST(SimChipSpeeds, EachCommandCarriesTheSpeedItCameAt)
+{
+    CSimChip chip;
+    ASSERT_TRUE(chip.Start());
+    const Bytes command = ReadCommand(OP_READ_EEPROM, 0x0000, 4);
+    for (unsigned baud : {921600u, 3000000u}) {
+        CRawClient client(chip.SlavePath(), baud);
+        ASSERT_EQ(client.Exchange(command), ReadAnswer(OP_READ_EEPROM, 0, DefaultBytes(0, 4)));
+    }
+    EXPECT_EQ(chip.CommandSpeeds(), (std::vector<unsigned> {921600, 3000000}));
+    chip.ClearCommands();
+    EXPECT_TRUE(chip.CommandSpeeds().empty());
+}
+
 struct PaceCase {
     unsigned baud;
     std::uint8_t n;
@@ -325,7 +340,7 @@ TEST_P(SimChipPacing, AnswerNeverBeatsTheWire)
 
 INSTANTIATE_TEST_SUITE_P(Speeds, SimChipPacing,
                          ::testing::Values(PaceCase{115200, 128}, PaceCase{115200, 0}, PaceCase{9600, 16},
-                                           PaceCase{921600, 128}),
+                                           PaceCase{921600, 128}, PaceCase{1500000, 248}, PaceCase{3000000, 128}),
                          [](const auto& info) {
                              return std::to_string(info.param.baud) + "_" + std::to_string(info.param.n);
                          });
