@@ -3,7 +3,7 @@
 #include <QCommandLineParser>
 #include <QFileInfo>
 
-#include "app/WindowTitle.h"
+#include "version/VersionText.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ bool ParseStartOptions(const QStringList& arguments, CStartOptions& options, QSt
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Checks and programs the configuration EEPROM of a Bluetooth controller."));
     const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Shows the build stamp."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Shows the version and the build stamp."));
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Adds the serial port PATH to the port list and selects it."),
                                   QStringLiteral("PATH"));
     const QCommandLineOption simulate(SIMULATE, QStringLiteral("Serves a simulated chip on a pseudo-terminal and selects it; "
@@ -60,7 +60,7 @@ bool ParseStartOptions(const QStringList& arguments, CStartOptions& options, QSt
         return false;
     }
     if (parser.isSet(version)) {
-        *message = BuildWindowTitle();
+        *message = QString::fromStdString(VersionText("talvik"));
         *exitNow = true;
         return false;
     }

@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <map>
 #include <vector>
 
 #include "cli/CHelpFormatter.h"
@@ -16,8 +15,31 @@ namespace {
 const std::vector<std::uint32_t> BAUD_RATES = {921600, 460800, 230400, 115200, 57600,   38400,   28800,  19200,  14400,
                                                9600,   4800,   2400,   1000000, 1500000, 2000000, 3000000, 4000000};
 
-const std::map<std::string, int> SIZE_INDEX = {{"1K", 0},  {"2K", 1},  {"4K", 2}, {"8K", 3},
-                                               {"16K", 4}, {"32K", 5}, {"64K", 6}};
+// The lists as the help shows them, so the help (and the manual page and the
+// completion made from it) always names every value the tool takes.
+std::string Listed(const std::vector<std::string>& values)
+{
+    std::string text;
+    for (const std::string& value : values)
+        text += (text.empty() ? "" : " ") + value;
+    return text;
+}
+
+std::string BaudList()
+{
+    std::vector<std::string> values;
+    for (std::uint32_t baud : BAUD_RATES)
+        values.push_back(std::to_string(baud));
+    return Listed(values);
+}
+
+std::vector<std::string> SizeNames()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < EEPROM_SIZE_COUNT; ++i)
+        names.push_back(EepromSizeName(i));
+    return names;
+}
 
 constexpr const char* EXIT_STATUS_TEXT =
     "Exit status:\n"
@@ -50,6 +72,11 @@ CLI::App* AddRangeCommand(CLI::App& app, const char* name, const char* what, CCl
 
 } // namespace
 
+std::string EepromSizeName(int sizeIndex)
+{
+    return std::to_string(1 << sizeIndex) + "K";
+}
+
 ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& exitStatus)
 {
     CLI::App app{"Checks and programs the configuration EEPROM of the Bluetooth controller chip over a "
@@ -68,9 +95,8 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
                                        "a name as `ports` lists it")
                                 ->option_text("PORT");
     app.add_option("--baud", options.baud,
-                   "the serial speed (default 115200): one of the window's list, 921600 460800 230400 115200 "
-                   "57600 38400 28800 19200 14400 9600 4800 2400, or one of the faster 1000000 1500000 2000000 "
-                   "3000000 4000000, refused when the adapter cannot make it")
+                   "the serial speed (default 115200): the window's twelve speeds, then the faster ones, refused "
+                   "when the adapter cannot make them: " + BaudList())
         ->check(CLI::IsMember(BAUD_RATES))
         ->option_text("N");
     app.add_flag("--rtscts", options.hardwareFlowControl,
@@ -78,17 +104,18 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
                  "(default: none, as in the window)");
     CLI::Option* usb = app.add_flag("--usb", options.bUsb, "the USB link instead of the serial link");
     app.add_option("--size", options.sizeIndex,
-                   "the EEPROM size selector: 1K 2K 4K 8K 16K 32K 64K (default 4K)")
+                   "the EEPROM size selector: " + Listed(SizeNames()) + " (default 4K)")
         ->transform(CLI::Validator(
             [](std::string& text) {
                 // Only the list's names: a bare "4" must not pass as index 4 (16K).
-                for (const auto& [name, index] : SIZE_INDEX) {
-                    if (CLI::detail::to_lower(text) == CLI::detail::to_lower(name)) {
+                const std::vector<std::string> names = SizeNames();
+                for (std::size_t index = 0; index < names.size(); ++index) {
+                    if (CLI::detail::to_lower(text) == CLI::detail::to_lower(names[index])) {
                         text = std::to_string(index);
                         return std::string();
                     }
                 }
-                return "SIZE must be one of 1K 2K 4K 8K 16K 32K 64K, not " + text;
+                return "SIZE must be one of " + Listed(names) + ", not " + text;
             },
             "SIZE"))
         ->option_text("SIZE");
@@ -97,6 +124,8 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
     app.add_option("--trace", options.traceFile, "record every HCI packet exchanged in FILE, in btsnoop format")
         ->option_text("FILE");
     app.add_flag("--json", options.bJson, "print the outcome as one JSON object on standard output");
+    app.add_flag("--quiet", options.bQuiet,
+                 "no bar, and nothing on standard error unless the command fails; standard output is unchanged");
     CLI::Option* simulate =
         app.add_option("--simulate", options.simulateImage,
                        "talk to the built-in simulated chip; with IMAGE, its EEPROM is kept in that file across "

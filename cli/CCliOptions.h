@@ -31,6 +31,7 @@ struct CCliOptions {
     bool bYes = false;
     std::string traceFile;
     bool bJson = false;
+    bool bQuiet = false;
 
     CliCommand command = CliCommand::Ports;
     std::string address;
@@ -42,6 +43,9 @@ struct CCliOptions {
     bool bVerify = false;  // write-table, write-eeprom
     bool bAll = false;     // verify
 };
+
+// The size selector's name of an index: "1K" to "64K".
+std::string EepromSizeName(int sizeIndex);
 
 enum class ParseOutcome { Run, Exit };
 

@@ -23,8 +23,11 @@ CCliSession::CCliSession(const CCliOptions& options)
     : m_options(options),
       m_writer(stderr),
       m_op(m_writer, PolicyFor(options), stdin, !StandardErrorIsTerminal()),
-      m_progress(m_writer, StandardErrorIsTerminal())
+      m_progress(m_writer, StandardErrorIsTerminal() && !options.bQuiet)
 {
+    // Quiet: a run that succeeds prints nothing on standard error; one that fails shows what it said.
+    if (options.bQuiet)
+        m_writer.Hold();
 }
 
 // The chip is stopped before the trace and the terminal it may still reach go away.
@@ -38,8 +41,10 @@ int CCliSession::Run()
 {
     const CCommandOutcome outcome = Execute();
     m_writer.EndBar();
-    if (m_bTracing && !m_trace.Close())
+    const bool traceLost = m_bTracing && !m_trace.Close();
+    if (traceLost)
         m_writer.Line("Writing the trace " + m_options.traceFile + " failed");
+    m_writer.EndHold(outcome.result != ProcedureResult::Done || traceLost);
     Print(outcome);
     return static_cast<int>(outcome.result);
 }

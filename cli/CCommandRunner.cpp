@@ -43,10 +43,13 @@ CJson DifferenceJson(const CTableDifference& difference)
             {"chip", BytesToHexText(difference.chip.data(), difference.chip.size())}};
 }
 
+// The procedures measure table work in table characters, two to a byte.
+constexpr int TABLE_UNITS_PER_BYTE = 2;
+
 } // namespace
 
 CCommandRunner::CCommandRunner(const CCliOptions& options, const CProcedureContext& ctx, CTerminalWriter& writer,
-                               const CTerminalProgress& progress)
+                               CTerminalProgress& progress)
     : m_options(options), m_ctx(ctx), m_writer(writer), m_progress(progress)
 {
 }
@@ -128,6 +131,7 @@ CCommandOutcome CCommandRunner::Verify()
     CVerifyOutcome verify;
     std::vector<CTableDifference> differences;
     const int count = static_cast<int>(table.size());
+    m_progress.NameWork("verify", 1);
     outcome.result = m_options.bAll
                          ? VerifyTableAll(m_ctx, table.data(), count, m_options.sizeIndex, verify, differences)
                          : VerifyTable(m_ctx, table.data(), count, m_options.sizeIndex, verify);
@@ -158,12 +162,14 @@ CCommandOutcome CCommandRunner::WriteTableFile()
         return {ProcedureResult::Refused, {}, {}};
     CCommandOutcome outcome;
     int written = 0;
+    m_progress.NameWork("write table", TABLE_UNITS_PER_BYTE);
     outcome.result = WriteTable(m_ctx, table, m_options.sizeIndex, nullptr, &written);
     outcome.fields["written"] = written;
     if (outcome.result != ProcedureResult::Done || !m_options.bVerify)
         return outcome;
 
     std::string resultText;
+    m_progress.NameWork("verify", TABLE_UNITS_PER_BYTE);
     outcome.result = VerifyWrittenTable(m_ctx, table, m_options.sizeIndex, resultText);
     outcome.fields["verified"] = outcome.result == ProcedureResult::Done;
     if (!resultText.empty())
@@ -181,6 +187,7 @@ CCommandOutcome CCommandRunner::Dump()
     const std::filesystem::path full = std::filesystem::weakly_canonical(m_options.path, error);
     const std::string path = error || m_options.path.empty() ? m_options.path : full.string();
     CCommandOutcome outcome;
+    m_progress.NameWork("dump " + EepromSizeName(m_options.sizeIndex), 1);
     outcome.result = DumpEepromToFile(m_ctx, path, m_options.sizeIndex);
     if (outcome.result == ProcedureResult::Done)
         outcome.fields["path"] = path;
@@ -191,6 +198,7 @@ CCommandOutcome CCommandRunner::Restore()
 {
     CCommandOutcome outcome;
     const bool withThirdStep = m_options.restoreBytes == 1024;
+    m_progress.NameWork("restore " + std::to_string(m_options.restoreBytes), 0);
     outcome.result = BackDefault(m_ctx, withThirdStep);
     if (outcome.result != ProcedureResult::Failed)
         return outcome;
@@ -207,5 +215,6 @@ CCommandOutcome CCommandRunner::Restore()
 
 CCommandOutcome CCommandRunner::Clear()
 {
+    m_progress.NameWork("clear lower 3K", 1);
     return {ClearLower3k(m_ctx, nullptr), {}, {}};
 }

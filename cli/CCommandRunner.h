@@ -23,7 +23,7 @@ struct CCommandOutcome {
 class CCommandRunner {
 public:
     CCommandRunner(const CCliOptions& options, const CProcedureContext& ctx, CTerminalWriter& writer,
-                   const CTerminalProgress& progress);
+                   CTerminalProgress& progress);
     virtual ~CCommandRunner() = default;
 
     virtual CCommandOutcome Run();
@@ -44,5 +44,5 @@ private:
     const CCliOptions& m_options;
     const CProcedureContext& m_ctx;
     CTerminalWriter& m_writer;
-    const CTerminalProgress& m_progress;
+    CTerminalProgress& m_progress;
 };

@@ -21,7 +21,14 @@ std::string CHelpFormatter::make_subcommand(const CLI::App* sub) const
         if (!option->get_positional() && option != sub->get_help_ptr())
             synopsis += " [" + option->get_name() + "]";
     }
+    // And what each of those flags does, so that the overview (and the manual
+    // page made from it) documents every option of every command.
+    std::string description = sub->get_description();
+    for (const CLI::Option* option : sub->get_options()) {
+        if (!option->get_positional() && option != sub->get_help_ptr())
+            description += "\n" + option->get_name() + ": " + option->get_description();
+    }
     std::stringstream out;
-    CLI::detail::format_help(out, synopsis, sub->get_description(), get_column_width());
+    CLI::detail::format_help(out, synopsis, description, get_column_width());
     return out.str();
 }

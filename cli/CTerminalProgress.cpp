@@ -1,21 +1,30 @@
 #include "cli/CTerminalProgress.h"
 
-#include <string>
-
 #include "cli/CTerminalWriter.h"
+#include "cli/ProgressLine.h"
 
 namespace {
-constexpr int BAR_CELLS = 40;
-}
+// Often enough for the rate and the time left to move, seldom enough that a
+// fast 64K read does not flood the terminal.
+constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
+} // namespace
 
 CTerminalProgress::CTerminalProgress(CTerminalWriter& writer, bool draw) : m_writer(writer), m_bDraw(draw) {}
+
+void CTerminalProgress::NameWork(const std::string& name, int unitsPerByte)
+{
+    std::lock_guard lock(m_mutex);
+    m_work = name;
+    m_unitsPerByte = unitsPerByte;
+}
 
 void CTerminalProgress::SetRange(int low, int high)
 {
     std::lock_guard lock(m_mutex);
     m_low = low;
     m_high = high;
-    m_drawnCells = -1;
+    m_started = Clock::now();
+    m_bDrawnOnce = false;
 }
 
 void CTerminalProgress::SetPos(int pos)
@@ -33,21 +42,20 @@ void CTerminalProgress::Draw()
 {
     if (!m_bDraw)
         return;
-    const long long span = static_cast<long long>(m_high) - m_low;
-    long long done = static_cast<long long>(m_pos) - m_low;
-    if (done < 0)
-        done = 0;
-    if (span > 0 && done > span)
-        done = span;
-    const int cells = span > 0 ? static_cast<int>(done * BAR_CELLS / span) : BAR_CELLS;
-    // Redrawn only when a cell changes, so a 64K read does not flood the terminal.
-    if (cells == m_drawnCells)
+    const Clock::time_point now = Clock::now();
+    const bool atEnd = m_pos >= m_high;
+    if (m_bDrawnOnce && m_pos == m_drawnPos)
         return;
-    m_drawnCells = cells;
-    const int percent = span > 0 ? static_cast<int>(done * 100 / span) : 100;
-    std::string line = "[";
-    line.append(static_cast<std::size_t>(cells), '#');
-    line.append(static_cast<std::size_t>(BAR_CELLS - cells), ' ');
-    line += "] " + std::to_string(percent) + "%";
-    m_writer.Bar(line);
+    if (m_bDrawnOnce && !atEnd && now - m_drawn < REDRAW_INTERVAL)
+        return;
+    m_bDrawnOnce = true;
+    m_drawn = now;
+    m_drawnPos = m_pos;
+
+    const bool bytes = m_unitsPerByte > 0;
+    const int per = bytes ? m_unitsPerByte : 1;
+    const long long done = (static_cast<long long>(m_pos) - m_low) / per;
+    const long long total = (static_cast<long long>(m_high) - m_low) / per;
+    const double seconds = std::chrono::duration<double>(now - m_started).count();
+    m_writer.Bar(ProgressLine(m_work, done, total, seconds, bytes));
 }

@@ -5,6 +5,10 @@ CTerminalWriter::CTerminalWriter(std::FILE* stream) : m_stream(stream) {}
 void CTerminalWriter::Line(const std::string& text)
 {
     std::lock_guard lock(m_mutex);
+    if (m_bHolding) {
+        m_held += text + "\n";
+        return;
+    }
     EndBarLocked();
     std::fputs(text.c_str(), m_stream);
     std::fputc('\n', m_stream);
@@ -41,4 +45,22 @@ void CTerminalWriter::EndBarLocked()
     std::fputc('\n', m_stream);
     std::fflush(m_stream);
     m_bBarShown = false;
+}
+
+void CTerminalWriter::Hold()
+{
+    std::lock_guard lock(m_mutex);
+    m_bHolding = true;
+}
+
+void CTerminalWriter::EndHold(bool show)
+{
+    std::lock_guard lock(m_mutex);
+    if (show && !m_held.empty()) {
+        EndBarLocked();
+        std::fputs(m_held.c_str(), m_stream);
+        std::fflush(m_stream);
+    }
+    m_held.clear();
+    m_bHolding = false;
 }

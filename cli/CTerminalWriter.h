@@ -20,6 +20,10 @@ public:
     virtual void Bar(const std::string& text);
     // Ends the bar's line, if one is drawn.
     virtual void EndBar();
+    // From now on lines are kept back instead of written (--quiet); prompts still go out.
+    void Hold();
+    // Writes the kept lines when show is true, drops them otherwise, and stops holding.
+    void EndHold(bool show);
 
 private:
     void EndBarLocked();
@@ -27,4 +31,6 @@ private:
     std::FILE* m_stream;
     std::mutex m_mutex;
     bool m_bBarShown = false;
+    bool m_bHolding = false;
+    std::string m_held;
 };

@@ -1,10 +1,8 @@
 #include "cli/CliVersion.h"
 
-#include <cstdio>
+#include "version/VersionText.h"
 
 std::string CliVersionText()
 {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%s, %s", TALVIK_BUILD_DATE, TALVIK_BUILD_TIME);
-    return std::string("talvik-cli ") + TALVIK_VERSION + " (" + stamp + ")";
+    return VersionText("talvik-cli");
 }

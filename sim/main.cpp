@@ -11,6 +11,7 @@
 
 #include "sim/CSimChip.h"
 #include "sim/FaultText.h"
+#include "version/VersionText.h"
 
 int main(int argc, char** argv)
 {
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
 
     CLI::App app{"Simulated chip: answers the vendor commands in H4 framing on a pseudo-terminal.\n"
                  "Prints the port's path as its first line, then serves until SIGINT or SIGTERM."};
+    app.set_version_flag("--version", VersionText("talvik-sim"), "Print the version and the build stamp, then exit");
     app.add_option("--link", options.linkPath, "Also make a symlink to the port here");
     app.add_option("--image", options.imagePath, "Keep the EEPROM in this file (loaded at start, saved after each write)");
     app.add_flag("--pace", options.pace, "Hold each answer back by its wire time at the port's speed");

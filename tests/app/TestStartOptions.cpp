@@ -83,7 +83,7 @@ void TestStartOptions::HelpAndVersionEndAtOnce()
     QVERIFY(message.contains(QStringLiteral("--simulate")));
     QVERIFY(!ParseStartOptions({"talvik", "--version"}, options, &message, &exitNow));
     QVERIFY(exitNow);
-    QVERIFY(message.startsWith(QStringLiteral("E2PROM tool (internal use)")));
+    QVERIFY(message.startsWith(QStringLiteral("talvik " TALVIK_VERSION " (")));
 }
 
 QTEST_GUILESS_MAIN(TestStartOptions)

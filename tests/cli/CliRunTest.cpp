@@ -127,13 +127,52 @@ TEST_F(CliTerminalTest, BarIsDrawnOnlyOnATerminal)
     terminal.bErrorTerminal = true;
     const CCliResult drawn = RunOnChip({"--size", "4K", "dump", path}, terminal);
     EXPECT_EQ(drawn.exitStatus, 0);
-    EXPECT_NE(drawn.err.find("\r[####"), std::string::npos) << drawn.err;
-    EXPECT_NE(drawn.err.find("] 100%\n"), std::string::npos) << drawn.err;
+    // The bar names the work and ends with all bytes done.
+    EXPECT_NE(drawn.err.find("\rdump 4K "), std::string::npos) << drawn.err;
+    EXPECT_NE(drawn.err.find("] 4096/4096 B "), std::string::npos) << drawn.err;
+    EXPECT_NE(drawn.err.find("KB/s   0:00 left\n"), std::string::npos) << drawn.err;
     // The message follows the bar on a line of its own.
-    EXPECT_NE(drawn.err.find("100%\n" + path + " is saved successfully!\n"), std::string::npos) << drawn.err;
+    EXPECT_NE(drawn.err.find(" left\n" + path + " is saved successfully!\n"), std::string::npos) << drawn.err;
 
     const CCliResult piped = RunOnChip({"--size", "4K", "dump", path});
     EXPECT_EQ(piped.err, path + " is saved successfully!\n");
+}
+
+TEST_F(CliTerminalTest, TableWriteWithVerifyShowsBothPhasesByName)
+{
+    const std::string table = Folder().Write("table.txt", "0000    C0 FF EE 12 34 56 ** 00\n");
+    CCliStreams terminal;
+    terminal.bErrorTerminal = true;
+    const CCliResult drawn = RunOnChip({"--yes", "write-table", "--verify", table}, terminal);
+    EXPECT_EQ(drawn.exitStatus, 0) << drawn.err;
+    const std::size_t written = drawn.err.find("\rwrite table ");
+    const std::size_t verified = drawn.err.find("\rverify ");
+    ASSERT_NE(written, std::string::npos) << drawn.err;
+    ASSERT_NE(verified, std::string::npos) << drawn.err;
+    EXPECT_LT(written, verified);
+    // Bytes, not table characters: the table sets 7 bytes of 8.
+    EXPECT_NE(drawn.err.find("] 8/8 B "), std::string::npos) << drawn.err;
+}
+
+TEST_F(CliTerminalTest, QuietPrintsOnlyWhatAFailedRunSaid)
+{
+    const std::string path = Folder().Path("dump.txt");
+    CCliStreams terminal;
+    terminal.bErrorTerminal = true;
+    const CCliResult done = RunOnChip({"--quiet", "--size", "1K", "dump", path}, terminal);
+    EXPECT_EQ(done.exitStatus, 0);
+    EXPECT_EQ(done.err, "");
+    const CCliResult read = RunOnChip({"--quiet", "read-eeprom", "0000", "03"});
+    EXPECT_EQ(read.exitStatus, 0);
+    EXPECT_EQ(read.out, "C0FFEE\n");
+    EXPECT_EQ(read.err, "");
+
+    const CCliResult refused = RunOnChip({"--quiet", "write-eeprom", "0000", "02", "AA"});
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_EQ(refused.err, "Length and Data are not match!\n");
+    const CCliResult failed = RunOnChip({"--quiet", "--size", "1K", "dump", Folder().Path("missing/dump.txt")});
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_NE(failed.err, "");
 }
 
 TEST_F(CliTerminalTest, TraceIsReadByTshark)
