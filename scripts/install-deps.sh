@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libudev-dev libcli11-dev nlohmann-json3-dev
+  libssl-dev
   tshark
   qemu-system-x86 linux-image-amd64 busybox-static kmod cpio
   xvfb xauth imagemagick fonts-dejavu-core

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "production/CAddressPool.h"
+
+// The pool that the --address-pool argument names: a pool file.
+std::unique_ptr<CAddressPool> OpenAddressPool(const std::string& where);

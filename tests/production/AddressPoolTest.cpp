@@ -1,0 +1,269 @@
+// The pool file: the block the operator writes, the state the tool keeps, and
+// that no address is ever handed out twice, by several processes at once and
+// across processes killed at any moment.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <fcntl.h>
+#include <random>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "production/CFilePool.h"
+#include "tests/tablefile/CTempFolder.h"
+#include "tests/tablefile/CaseName.h"
+
+namespace {
+
+constexpr DeviceAddress FIRST = 0x001A7D100000;
+
+std::string Block(DeviceAddress first, DeviceAddress last)
+{
+    return "# line 3\nfirst " + DeviceAddressText(first) + "\nlast " + DeviceAddressText(last) + "\n";
+}
+
+// Takes addresses until the pool refuses or count are taken; each address
+// granted is noted on a line of its own in notes, right after Take answered.
+[[noreturn]] void TakeInChild(const std::string& poolPath, const std::string& notesPath, int count)
+{
+    CFilePool pool(poolPath);
+    const int notes = open(notesPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    for (int i = 0; i < count; ++i) {
+        CPoolGrant grant;
+        std::string error;
+        if (!pool.Take({"child", ""}, grant, error))
+            break;
+        const std::string line = DeviceAddressText(grant.address) + " " + std::to_string(grant.serial) + "\n";
+        if (write(notes, line.data(), line.size()) < 0)
+            break;
+    }
+    _exit(0);
+}
+
+std::vector<std::string> NotedLines(const CTempFolder& folder, int children)
+{
+    std::vector<std::string> lines;
+    for (int c = 0; c < children; ++c) {
+        std::istringstream notes(ReadWholeFile(folder.Path("notes" + std::to_string(c))));
+        for (std::string line; std::getline(notes, line);)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(AddressPoolTest, HandsOutTheBlockInOrderWithSerialNumbersFromOne)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write("line.pool", Block(FIRST, FIRST + 2));
+    CFilePool pool(path);
+    for (std::uint64_t serial = 1; serial <= 3; ++serial) {
+        CPoolGrant grant;
+        std::string error;
+        ASSERT_TRUE(pool.Take({"A", "/dev/ttyUSB0"}, grant, error)) << error;
+        EXPECT_EQ(grant.address, FIRST + serial - 1);
+        EXPECT_EQ(grant.serial, serial);
+    }
+    CPoolGrant grant;
+    std::string error;
+    EXPECT_FALSE(pool.Take({"A", ""}, grant, error));
+    EXPECT_NE(error.find("exhausted"), std::string::npos) << error;
+
+    CPoolStatus status;
+    ASSERT_TRUE(CFilePool(path).Status(status, error)) << error;
+    EXPECT_EQ(status.Left(), 0u);
+    EXPECT_EQ(status.LastHanded(), FIRST + 2);
+}
+
+TEST(AddressPoolTest, KeepsItsStateBesideThePoolAcrossRuns)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write("line.pool", Block(FIRST, FIRST + 0xFFFF));
+    CPoolGrant grant;
+    std::string error;
+    ASSERT_TRUE(CFilePool(path).Take({}, grant, error)) << error;
+    ASSERT_TRUE(CFilePool(path).Take({}, grant, error)) << error;
+
+    const std::string state = ReadWholeFile(CFilePool::StatePath(path));
+    EXPECT_NE(state.find("first 00:1A:7D:10:00:00\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("handed 2\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("last-handed 00:1A:7D:10:00:01\n"), std::string::npos) << state;
+    EXPECT_FALSE(std::filesystem::exists(CFilePool::StatePath(path) + ".tmp"));
+
+    CPoolStatus status;
+    ASSERT_TRUE(CFilePool(path).Status(status, error)) << error;
+    EXPECT_EQ(status.Left(), 0x10000u - 2);
+    // The pool file itself is the operator's and stays as written.
+    EXPECT_EQ(ReadWholeFile(path), Block(FIRST, FIRST + 0xFFFF));
+}
+
+class BadPoolFileTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(BadPoolFileTest, IsRefusedWithItsReason)
+{
+    static const std::map<std::string, std::string> CONTENT = {
+        {"no-last", "first 00:1A:7D:10:00:00\n"},
+        {"first-above-last", "first 00:1A:7D:10:00:05\nlast 00:1A:7D:10:00:04\n"},
+        {"bad-address", "first 00:1A:7D:10:00\nlast 00:1A:7D:10:00:04\n"},
+        {"dashes", "first 00-1A-7D-10-00-00\nlast 00:1A:7D:10:00:04\n"},
+        {"twice-first", "first 00:1A:7D:10:00:00\nfirst 00:1A:7D:10:00:01\nlast 00:1A:7D:10:00:04\n"},
+        {"unknown-key", "first 00:1A:7D:10:00:00\nlast 00:1A:7D:10:00:04\nnext 00:1A:7D:10:00:02\n"},
+        {"trailing-word", "first 00:1A:7D:10:00:00 x\nlast 00:1A:7D:10:00:04\n"},
+        {"empty", ""},
+    };
+    CTempFolder folder;
+    const std::string path = folder.Write("line.pool", CONTENT.at(GetParam()));
+    CPoolStatus status;
+    CPoolGrant grant;
+    std::string error;
+    EXPECT_FALSE(CFilePool(path).Status(status, error));
+    EXPECT_NE(error.find("must hold one line"), std::string::npos) << error;
+    EXPECT_FALSE(CFilePool(path).Take({}, grant, error));
+    EXPECT_FALSE(std::filesystem::exists(CFilePool::StatePath(path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadPoolFileTest,
+                         testing::Values("no-last", "first-above-last", "bad-address", "dashes", "twice-first",
+                                         "unknown-key", "trailing-word", "empty"),
+                         CaseName);
+
+TEST(AddressPoolTest, AMissingPoolFileIsRefused)
+{
+    CTempFolder folder;
+    CPoolStatus status;
+    std::string error;
+    EXPECT_FALSE(CFilePool(folder.Path("none.pool")).Status(status, error));
+    EXPECT_NE(error.find("none.pool"), std::string::npos) << error;
+}
+
+class BadStateTest : public testing::TestWithParam<const char*> {};
+
+// A state that cannot be trusted never starts the block again from its first address.
+TEST_P(BadStateTest, RefusesRatherThanStartAgain)
+{
+    static const std::map<std::string, std::string> CONTENT = {
+        {"damaged", "first 00:1A:7D:10:00:00\nhanded 1x\n"},
+        {"cut-short", "first 00:1A:7D:10:00:00\n"},
+        {"other-block", "first 00:1A:7D:20:00:00\nhanded 3\n"},
+        {"more-than-the-block", "first 00:1A:7D:10:00:00\nhanded 9\n"},
+        {"empty", ""},
+    };
+    CTempFolder folder;
+    const std::string path = folder.Write("line.pool", Block(FIRST, FIRST + 7));
+    folder.Write("line.pool.state", CONTENT.at(GetParam()));
+    CPoolGrant grant;
+    std::string error;
+    EXPECT_FALSE(CFilePool(path).Take({}, grant, error));
+    EXPECT_NE(error.find("line.pool.state"), std::string::npos) << error;
+    EXPECT_EQ(ReadWholeFile(folder.Path("line.pool.state")), CONTENT.at(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadStateTest,
+                         testing::Values("damaged", "cut-short", "other-block", "more-than-the-block", "empty"),
+                         CaseName);
+
+// The operator may lengthen the block; what was handed out stays handed out.
+TEST(AddressPoolTest, ALongerBlockGoesOnWhereTheShorterEnded)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write("line.pool", Block(FIRST, FIRST));
+    CPoolGrant grant;
+    std::string error;
+    ASSERT_TRUE(CFilePool(path).Take({}, grant, error)) << error;
+    ASSERT_FALSE(CFilePool(path).Take({}, grant, error));
+    folder.Write("line.pool", Block(FIRST, FIRST + 1));
+    ASSERT_TRUE(CFilePool(path).Take({}, grant, error)) << error;
+    EXPECT_EQ(grant.address, FIRST + 1);
+}
+
+TEST(AddressPoolTest, ProcessesSharingThePoolNeverGetOneAddressTwice)
+{
+    constexpr int CHILDREN = 4;
+    constexpr int EACH = 100;
+    CTempFolder folder;
+    const std::string path = folder.Write("line.pool", Block(FIRST, FIRST + 999));
+    std::vector<pid_t> children;
+    for (int c = 0; c < CHILDREN; ++c) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+            TakeInChild(path, folder.Path("notes" + std::to_string(c)), EACH);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+
+    const std::vector<std::string> lines = NotedLines(folder, CHILDREN);
+    const std::set<std::string> distinct(lines.begin(), lines.end());
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(CHILDREN * EACH));
+    EXPECT_EQ(distinct.size(), lines.size());
+    // Together they took the first 400 addresses, each with its own serial number.
+    std::set<std::string> expected;
+    for (int i = 0; i < CHILDREN * EACH; ++i)
+        expected.insert(DeviceAddressText(FIRST + i) + " " + std::to_string(i + 1));
+    EXPECT_EQ(distinct, expected);
+}
+
+TEST(AddressPoolTest, ProcessesKilledAtAnyMomentLoseAddressesButNeverReuseOne)
+{
+    constexpr int ROUNDS = 40;
+    CTempFolder folder;
+    const std::string path = folder.Write("line.pool", Block(FIRST, FIRST + 99999));
+    std::mt19937 random(20261224);
+    std::uniform_int_distribution<int> delayUs(0, 3000);
+    for (int round = 0; round < ROUNDS; ++round) {
+        std::vector<pid_t> children;
+        for (int c = 0; c < 2; ++c) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0)
+                TakeInChild(path, folder.Path("notes" + std::to_string(2 * round + c)), 100000);
+            children.push_back(pid);
+        }
+        usleep(static_cast<useconds_t>(delayUs(random)));
+        for (pid_t pid : children) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    CPoolStatus status;
+    std::string error;
+    ASSERT_TRUE(CFilePool(path).Status(status, error)) << error;
+    const std::vector<std::string> lines = NotedLines(folder, 2 * ROUNDS);
+    std::set<DeviceAddress> distinct;
+    for (const std::string& line : lines) {
+        const auto address = ParseDeviceAddress(line.substr(0, 17));
+        ASSERT_TRUE(address.has_value()) << line;
+        EXPECT_TRUE(distinct.insert(*address).second) << "twice: " << line;
+        EXPECT_LE(*address, status.LastHanded()) << "handed out but not recorded: " << line;
+    }
+    EXPECT_GT(status.handed, 0u);
+    // The pool still hands out, right after the last one recorded.
+    CPoolGrant grant;
+    ASSERT_TRUE(CFilePool(path).Take({}, grant, error)) << error;
+    EXPECT_EQ(grant.address, status.LastHanded() + 1);
+}
+
+TEST(DeviceAddressTest, ReadsAndWritesTheUsualNotationAndTheEepromOrder)
+{
+    EXPECT_EQ(ParseDeviceAddress("00:1a:7D:10:00:2A"), std::optional<DeviceAddress>(0x001A7D10002A));
+    EXPECT_EQ(DeviceAddressText(0x001A7D10002A), "00:1A:7D:10:00:2A");
+    for (const char* bad : {"", "00:1A:7D:10:00", "00:1A:7D:10:00:2A:", "00:1A:7D:10:00:2G", "001A7D10002A00000",
+                            "00 1A 7D 10 00 2A"})
+        EXPECT_FALSE(ParseDeviceAddress(bad).has_value()) << bad;
+
+    // The EEPROM holds the least significant byte first: the match text shows bytes 5 to 0.
+    std::uint8_t bytes[DEVICE_ADDRESS_BYTES];
+    DeviceAddressToEeprom(0x001A7D10002A, bytes);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes, bytes + 6), (std::vector<std::uint8_t>{0x2A, 0x00, 0x10, 0x7D, 0x1A, 0x00}));
+    EXPECT_EQ(DeviceAddressFromEeprom(bytes), 0x001A7D10002Au);
+}

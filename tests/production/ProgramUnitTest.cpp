@@ -1,0 +1,323 @@
+// One unit programmed through the core against the simulated chip: the steps
+// in their order, the refusals that send nothing, a failed verification, and
+// faults of the chip with and without retries.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "production/CFilePool.h"
+#include "production/ProgramUnit.h"
+#include "tests/production/UnitTable.h"
+#include "tests/tablefile/CTempFolder.h"
+
+namespace {
+
+constexpr int SIZE_1K = 0;
+
+SimFault FaultAt(SimFault::Kind kind, int commandIndex)
+{
+    SimFault fault;
+    fault.kind = kind;
+    fault.commandIndex = commandIndex;
+    return fault;
+}
+
+class ProgramUnitTest : public CProcedureTest {
+protected:
+    void SetUp() override
+    {
+        CProcedureTest::SetUp();
+        m_table = PatternImage(1024);
+        m_request.tablePath = m_folder.Write("table.txt", TableFileText(m_table));
+        m_request.sizeIndex = SIZE_1K;
+        m_request.station = "A";
+        m_request.version = "1.0.0";
+        m_request.logPath = m_folder.Path("units.jsonl");
+        m_request.nameTemplate = "TLV-%04u";
+        UsePool(PoolFileText(POOL_FIRST, POOL_FIRST + 99));
+    }
+
+    void UsePool(const std::string& block)
+    {
+        m_poolPath = m_folder.Write("line.pool", block);
+        m_pool = std::make_unique<CFilePool>(m_poolPath);
+        m_request.pool = m_pool.get();
+    }
+
+    ProcedureResult Program() { return ProgramUnit(Context(), m_request, m_record); }
+
+    std::uint64_t Handed()
+    {
+        CPoolStatus status;
+        std::string error;
+        EXPECT_TRUE(CFilePool(m_poolPath).Status(status, error)) << error;
+        return status.handed;
+    }
+
+    std::vector<nlohmann::json> LogLines() const
+    {
+        std::vector<nlohmann::json> lines;
+        std::istringstream log(ReadWholeFile(m_request.logPath));
+        for (std::string line; std::getline(log, line);)
+            lines.push_back(nlohmann::json::parse(line));
+        return lines;
+    }
+
+    // Refused before anything was sent, with one record that says why.
+    void ExpectRefused(ProcedureResult result, const char* step)
+    {
+        EXPECT_EQ(result, ProcedureResult::Refused);
+        EXPECT_EQ(m_chip->CommandCount(), 0u);
+        const Bytes untouched = CSimChip::DefaultImage();
+        EXPECT_EQ(m_chip->Eeprom(0, 1024), Bytes(untouched.begin(), untouched.begin() + 1024));
+        const auto lines = LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0]["result"], "failed");
+        EXPECT_EQ(lines[0]["step"], step);
+        EXPECT_FALSE(lines[0]["message"].get<std::string>().empty());
+    }
+
+    CTempFolder m_folder;
+    Bytes m_table;
+    std::string m_poolPath;
+    std::unique_ptr<CFilePool> m_pool;
+    CProgramRequest m_request;
+    CUnitRecord m_record;
+};
+
+// Moves the chip's byte at 0x0100 away from the table once writing is over, as
+// a cell that does not hold its value would.
+class CSpoilingProgress : public CProgress {
+public:
+    CSpoilingProgress(CSimChip& chip, int writingEnds) : m_chip(chip), m_writingEnds(writingEnds) {}
+    void SetRange(int, int) override {}
+    void SetPos(int pos) override
+    {
+        if (pos >= m_writingEnds && !m_bSpoiled) {
+            m_chip.SetEeprom(0x0100, {static_cast<std::uint8_t>(~m_chip.Eeprom(0x0100, 1)[0])});
+            m_bSpoiled = true;
+        }
+    }
+
+private:
+    CSimChip& m_chip;
+    const int m_writingEnds;
+    bool m_bSpoiled = false;
+};
+
+} // namespace
+
+TEST_F(ProgramUnitTest, WritesTheTableTheAddressAndTheNameThenReadsEverythingBack)
+{
+    ASSERT_EQ(Program(), ProcedureResult::Done) << LastMessage();
+    EXPECT_EQ(m_chip->Eeprom(0, 1024), ProgrammedImage(m_table, POOL_FIRST, "TLV-0001"));
+    EXPECT_EQ(Handed(), 1u);
+
+    // The steps in their order: the address as found, 13 runs, the address, the name, 8 reads back.
+    const auto commands = m_chip->Commands();
+    ASSERT_EQ(commands.size(), 1u + 13 + 1 + 1 + 8);
+    EXPECT_EQ(commands[0], ReadCommand(0x29, 0, 6));
+    EXPECT_EQ(commands[1], WriteCommand(0x27, 0, Bytes(m_table.begin(), m_table.begin() + 80)));
+    EXPECT_EQ(commands[14], WriteCommand(0x27, 0, {0x00, 0x00, 0x10, 0x7D, 0x1A, 0x00}));
+    EXPECT_EQ(commands[15], WriteCommand(0x27, 0x0B, {'T', 'L', 'V', '-', '0', '0', '0', '1', 0, 0, 0, 0, 0, 0, 0, 0}));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(commands[16 + i], ReadCommand(0x29, static_cast<std::uint16_t>(128 * i), 128));
+
+    EXPECT_TRUE(m_record.ok);
+    EXPECT_EQ(m_record.addressBefore, "56:34:12:EE:FF:C0");
+    EXPECT_EQ(m_record.addressAfter, "00:1A:7D:10:00:00");
+    EXPECT_EQ(m_record.serial, 1u);
+    EXPECT_EQ(m_record.name, "TLV-0001");
+    EXPECT_EQ(m_record.size, "1K");
+    EXPECT_EQ(m_record.tableSha256.size(), 64u);
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], nlohmann::json::parse(UnitRecordJson(m_record)));
+    EXPECT_EQ(LastMessage(), PlainBox("Unit programmed OK! \nAddress = 00:1A:7D:10:00:00\nName = TLV-0001"));
+}
+
+TEST_F(ProgramUnitTest, UnitAfterUnitTakesTheNextAddressAndSerialNumber)
+{
+    ASSERT_EQ(Program(), ProcedureResult::Done) << LastMessage();
+    m_request.nameTemplate = "HS-%a";
+    ASSERT_EQ(Program(), ProcedureResult::Done) << LastMessage();
+    EXPECT_EQ(m_chip->Eeprom(0, 1024), ProgrammedImage(m_table, POOL_FIRST + 1, "HS-100001"));
+    EXPECT_EQ(m_record.addressBefore, "00:1A:7D:10:00:00");
+    EXPECT_EQ(m_record.serial, 2u);
+    EXPECT_EQ(LogLines().size(), 2u);
+}
+
+TEST_F(ProgramUnitTest, WithoutAPoolTheUnitKeepsItsAddressWhereTheTableLeavesIt)
+{
+    m_request.pool = nullptr;
+    m_request.nameTemplate = "HS-%a";
+    std::string rows = TableFileText(m_table);
+    rows.replace(6, 17, "** ** ** ** ** **");
+    m_request.tablePath = m_folder.Write("keep-address.txt", rows);
+    ASSERT_EQ(Program(), ProcedureResult::Done) << LastMessage();
+    EXPECT_EQ(m_chip->Eeprom(0, 1024), ProgrammedImage(m_table, 0x563412EEFFC0, "HS-EEFFC0"));
+    EXPECT_EQ(m_record.addressBefore, "56:34:12:EE:FF:C0");
+    EXPECT_EQ(m_record.addressAfter, "56:34:12:EE:FF:C0");
+    EXPECT_EQ(m_record.serial, 0u);
+}
+
+TEST_F(ProgramUnitTest, WithoutAPoolTheTablesAddressIsTheOneNamed)
+{
+    m_request.pool = nullptr;
+    m_request.nameTemplate = "HS-%a";
+    ASSERT_EQ(Program(), ProcedureResult::Done) << LastMessage();
+    EXPECT_EQ(m_record.addressAfter, "24:1D:16:0F:08:01");
+    EXPECT_EQ(m_record.name, "HS-0F0801");
+}
+
+TEST_F(ProgramUnitTest, AnExhaustedPoolRefusesTheUnitBeforeAnythingIsSent)
+{
+    UsePool(PoolFileText(POOL_FIRST, POOL_FIRST));
+    std::string error;
+    CPoolGrant grant;
+    ASSERT_TRUE(m_pool->Take({}, grant, error)) << error;
+    ExpectRefused(Program(), "pool");
+    EXPECT_NE(m_record.message.find("exhausted"), std::string::npos) << m_record.message;
+}
+
+TEST_F(ProgramUnitTest, ATableThatDoesNotLoadRefusesTheUnit)
+{
+    m_request.tablePath = m_folder.Write("bad.txt", "0000 00 01 0G\n");
+    ExpectRefused(Program(), "table");
+    EXPECT_EQ(Handed(), 0u);
+}
+
+TEST_F(ProgramUnitTest, ANameTemplateTooLongRefusesTheUnit)
+{
+    // A pool of 1000 gives serial numbers of four digits: 13 + 4 bytes.
+    UsePool(PoolFileText(POOL_FIRST, POOL_FIRST + 999));
+    m_request.nameTemplate = "LINE-03-UNIT-%u";
+    ExpectRefused(Program(), "name");
+    EXPECT_NE(m_record.message.find("17 bytes"), std::string::npos) << m_record.message;
+    EXPECT_EQ(Handed(), 0u);
+}
+
+TEST_F(ProgramUnitTest, ALogThatCannotBeWrittenRefusesTheUnitWithoutARecord)
+{
+    m_request.logPath = m_folder.Path("no-such-folder/units.jsonl");
+    EXPECT_EQ(Program(), ProcedureResult::Refused);
+    EXPECT_EQ(m_chip->CommandCount(), 0u);
+    EXPECT_TRUE(m_record.time.empty());
+    EXPECT_EQ(Handed(), 0u);
+}
+
+TEST_F(ProgramUnitTest, AnsweringNoSendsNothing)
+{
+    m_op.SetDefaultAnswer(false);
+    EXPECT_EQ(Program(), ProcedureResult::Declined);
+    EXPECT_EQ(m_chip->CommandCount(), 0u);
+    EXPECT_EQ(m_record.step, "confirm");
+    EXPECT_EQ(Handed(), 0u);
+}
+
+TEST_F(ProgramUnitTest, AFailedVerificationKeepsTheAddressInTheRecord)
+{
+    CSpoilingProgress spoiling(*m_chip, 1024 + 6 + 16);
+    const CProcedureContext ctx{m_op, spoiling, Context().link};
+    EXPECT_EQ(ProgramUnit(ctx, m_request, m_record), ProcedureResult::Mismatch);
+    EXPECT_FALSE(m_record.ok);
+    EXPECT_EQ(m_record.step, "verify");
+    EXPECT_NE(m_record.message.find("Verify Fail! first addr:0100"), std::string::npos) << m_record.message;
+    EXPECT_EQ(m_record.addressAfter, "00:1A:7D:10:00:00");
+    // The address stays taken: the next unit gets the next one.
+    EXPECT_EQ(Handed(), 1u);
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["result"], "failed");
+    EXPECT_EQ(lines[0]["addressAfter"], "00:1A:7D:10:00:00");
+}
+
+// A fault of the chip on one of the unit's 24 commands.
+struct CUnitFault {
+    const char* name;
+    SimFault::Kind kind;
+    int commandIndex;
+    const char* step; // where the unit fails without retries
+};
+void PrintTo(const CUnitFault& c, std::ostream* os) { *os << c.name; }
+
+class UnitFaultTest : public ProgramUnitTest, public testing::WithParamInterface<CUnitFault> {};
+
+TEST_P(UnitFaultTest, FailsAtItsStepWithoutRetries)
+{
+    m_chip->AddFault(FaultAt(GetParam().kind, GetParam().commandIndex));
+    EXPECT_EQ(Program(), ProcedureResult::Failed);
+    EXPECT_EQ(m_record.step, GetParam().step);
+    EXPECT_EQ(m_record.retries, 0);
+    // Nothing after the failed command.
+    EXPECT_EQ(m_chip->CommandCount(), static_cast<std::size_t>(GetParam().commandIndex + 1));
+    ASSERT_EQ(LogLines().size(), 1u);
+    EXPECT_EQ(LogLines()[0]["step"], GetParam().step);
+}
+
+TEST_P(UnitFaultTest, IsRiddenOutWithARetry)
+{
+    m_request.retries = 1;
+    m_chip->AddFault(FaultAt(GetParam().kind, GetParam().commandIndex));
+    ASSERT_EQ(Program(), ProcedureResult::Done) << LastMessage();
+    EXPECT_EQ(m_record.retries, 1);
+    EXPECT_EQ(m_chip->Eeprom(0, 1024), ProgrammedImage(m_table, POOL_FIRST, "TLV-0001"));
+
+    // A failed write is written whole again and read back before the unit goes on.
+    const auto commands = m_chip->Commands();
+    const auto& failed = commands[static_cast<std::size_t>(GetParam().commandIndex)];
+    EXPECT_EQ(commands[static_cast<std::size_t>(GetParam().commandIndex) + 1], failed);
+    if (failed[0] == 0x27) {
+        const std::uint16_t address = static_cast<std::uint16_t>(failed[3] << 8 | failed[4]);
+        EXPECT_EQ(commands[static_cast<std::size_t>(GetParam().commandIndex) + 2],
+                  ReadCommand(0x29, address, failed[5]));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnitFaultTest,
+    testing::Values(CUnitFault{"AddressReadRefused", SimFault::Kind::Status, 0, "read-address"},
+                    CUnitFault{"TableRunRefused", SimFault::Kind::Status, 5, "write-table"},
+                    CUnitFault{"LastTableRunEchoesAnother", SimFault::Kind::WrongEcho, 13, "write-table"},
+                    CUnitFault{"AddressWriteRefused", SimFault::Kind::Status, 14, "write-address"},
+                    CUnitFault{"NameWriteUnanswered", SimFault::Kind::NoAnswer, 15, "write-name"},
+                    CUnitFault{"ReadBackRefused", SimFault::Kind::Status, 20, "verify"}),
+    [](const testing::TestParamInfo<CUnitFault>& info) { return std::string(info.param.name); });
+
+// Faults at random commands, several per unit: with as many retries as faults
+// every unit comes out whole, and the record counts each retry.
+TEST_F(ProgramUnitTest, RandomFaultsAreRiddenOutAndCounted)
+{
+    std::mt19937 random(1612);
+    std::uniform_int_distribution<int> index(0, 23);
+    // Mostly refusals; an answer for another command costs a time-out.
+    std::uniform_int_distribution<int> kind(0, 3);
+    for (int unit = 0; unit < 4; ++unit) {
+        m_chip->SetEeprom(0, CSimChip::DefaultImage());
+        m_chip->ClearCommands();
+        m_chip->ClearFaults();
+        std::set<int> hit;
+        while (hit.size() < 3)
+            hit.insert(index(random));
+        for (int at : hit)
+            m_chip->AddFault(FaultAt(kind(random) > 0 ? SimFault::Kind::Status : SimFault::Kind::WrongEcho, at));
+        m_request.retries = 3;
+        ASSERT_EQ(Program(), ProcedureResult::Done) << "unit " << unit << ": " << m_record.message;
+        EXPECT_EQ(m_record.retries, 3) << "unit " << unit;
+        EXPECT_EQ(m_chip->Eeprom(0, 1024),
+                  ProgrammedImage(m_table, POOL_FIRST + static_cast<std::uint64_t>(unit), m_record.name));
+    }
+    // Without retries every such unit fails, and says where.
+    m_chip->SetEeprom(0, CSimChip::DefaultImage());
+    m_chip->ClearCommands();
+    m_chip->AddFault(FaultAt(SimFault::Kind::Status, index(random)));
+    m_request.retries = 0;
+    EXPECT_EQ(Program(), ProcedureResult::Failed);
+    EXPECT_FALSE(m_record.step.empty());
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines.back()["result"], "failed");
+}
