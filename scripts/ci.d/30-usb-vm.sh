@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# The USB link against the kernel's Bluetooth stack, in a virtual machine.
+# The links through the kernel's own drivers, each in a virtual machine: the
+# USB link against the Bluetooth stack, then the serial link through the
+# USB-serial driver of an emulated FTDI adapter. One build serves both.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-exec scripts/usb-vm/run.sh "$PWD/build-usb-vm"
+scripts/usb-vm/run.sh "$PWD/build-usb-vm"
+scripts/serial-vm/run.sh "$PWD/build-usb-vm"

@@ -2,43 +2,13 @@
 # /init of the test machine: loads the kernel's virtual HCI driver, starts the
 # simulated chip on it as hci0 and runs the tool's USB link against it. The
 # last line is the verdict the host looks for; then the machine powers off.
-/bin/busybox mkdir -p /proc /sys /dev /tmp /sbin /usr/bin /usr/sbin
-/bin/busybox --install -s
-mount -t devtmpfs dev /dev
-# Without a console at start the kernel gave us no output: take it now.
-[ -c /dev/console ] && exec </dev/console >/dev/console 2>&1
-mount -t proc proc /proc
-mount -t sysfs sys /sys
-echo /sbin/modprobe >/proc/sys/kernel/modprobe
-
-step=start
-finish() {
+. /lib/guest.sh
+verdict_name=TALVIK-USB-VM
+guest_report() {
   echo "--- simulated chip:"
   cat /tmp/sim.err 2>/dev/null
   echo "--- kernel:"
   dmesg | grep -i -e bluetooth -e hci | tail -n 20
-  echo "TALVIK-USB-VM: $1"
-  poweroff -f
-}
-fail() {
-  finish "FAIL at $step"
-}
-run() {
-  step="$*"
-  echo "# $*"
-  "$@" || fail
-}
-expect() {
-  want=$1
-  shift
-  step="$*"
-  echo "# $*"
-  got=$("$@") || fail
-  echo "$got"
-  case "$got" in
-  *"$want"*) ;;
-  *) echo "expected: $want"; fail ;;
-  esac
 }
 
 run modprobe hci_vhci
