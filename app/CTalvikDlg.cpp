@@ -3,28 +3,132 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
+#include <utility>
 
+#include "app/CDialogUnits.h"
+#include "app/CUpperCaseValidator.h"
+#include "app/HexEntryFilter.h"
 #include "app/WindowTitle.h"
-#include "link/CBtsnoopTrace.h"
+#include "app/model/ControlIds.h"
 
 namespace {
 
 // The window's font; its average character size sets the dialog units.
 const char* const DIALOG_FONT_FAMILY = "DejaVu Sans";
 constexpr int DIALOG_FONT_POINTS = 9;
-constexpr int BAUD_DEFAULT_INDEX = 3;        // "115200"
-constexpr int EEPROM_SIZE_DEFAULT_INDEX = 2; // "4K"
+
+// The control that shows a widget: the widget itself or the nearest ancestor carrying an ID.
+int ControlIdOf(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        const QVariant id = widget->property(CONTROL_ID_PROPERTY);
+        if (id.isValid())
+            return id.toInt();
+        if (widget->isWindow())
+            break;
+    }
+    return 0;
+}
+
+bool IsInputEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString ToQt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The widget for one row of the control table.
+QWidget* MakeWidget(const CControlSpec& spec, QWidget* parent)
+{
+    const QString caption = ToQt(spec.caption);
+    switch (spec.kind) {
+    case ControlKind::GroupBox:
+        return new QGroupBox(caption, parent);
+    case ControlKind::Label: {
+        auto* label = new QLabel(caption, parent);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        return label;
+    }
+    case ControlKind::PushButton: {
+        auto* button = new QPushButton(caption, parent);
+        button->setAutoDefault(true);
+        return button;
+    }
+    case ControlKind::RadioButton:
+        return new QRadioButton(caption, parent);
+    case ControlKind::TextField: {
+        auto* field = new QLineEdit(parent);
+        if (spec.style & STYLE_UPPER_CASE)
+            field->setValidator(new CUpperCaseValidator(field));
+        field->setReadOnly(spec.style & STYLE_READ_ONLY);
+        if (IsHexFilteredId(spec.id)) {
+            // Only typed hex digits may reach these fields: no pasting by menu, drop or input method.
+            field->setContextMenuPolicy(Qt::NoContextMenu);
+            field->setAcceptDrops(false);
+            field->setAttribute(Qt::WA_InputMethodEnabled, false);
+        }
+        return field;
+    }
+    case ControlKind::DropDownList: {
+        auto* list = new QComboBox(parent);
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        return list;
+    }
+    case ControlKind::StaticText: {
+        auto* text = new QLabel(parent);
+        text->setTextFormat(Qt::PlainText); // a path or result is never markup
+        text->setWordWrap(spec.style & STYLE_WRAPS);
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        text->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        return text;
+    }
+    case ControlKind::ProgressBar: {
+        auto* bar = new QProgressBar(parent);
+        bar->setTextVisible(false);
+        return bar;
+    }
+    }
+    return nullptr;
+}
 
 } // namespace
 
 CTalvikDlg::CTalvikDlg(const CPortSource& ports, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      m_ports(ports),
       m_verdictFont(QStringLiteral("Verdana"))
 {
     m_hIcon.addFile(QStringLiteral(":/talvik/talvik-32.png"), QSize(32, 32));
@@ -38,11 +142,17 @@ CTalvikDlg::CTalvikDlg(const CPortSource& ports, QWidget* parent)
     setFont(dialogFont);
 
     CreateControls();
-    ConnectControls();
+    BindControls();
     SetTabOrder();
     m_operator = std::make_unique<CWindowOperator>(this);
     m_progressSink = std::make_unique<CWindowProgress>(m_progress);
     m_fileChooser = [this](const QString& title, std::string& path) { return ChooseTextFile(this, title, path); };
+    m_model = std::make_unique<CDialogModel>(static_cast<CDialogView&>(*this), *m_operator, *m_progressSink, ports);
+    for (const CControlSpec& spec : DialogControls()) {
+        if (spec.id != 0 && spec.kind != ControlKind::ProgressBar)
+            ControlChanged(spec.id);
+    }
+    ConnectControls();
     OnInitDialog();
 
     // Every event of the window's thread passes PreTranslateMessage first.
@@ -54,81 +164,214 @@ CTalvikDlg::~CTalvikDlg()
     qApp->removeEventFilter(this);
     // Waiting boxes are answered No, so no worker waits for a window that is gone.
     m_operator->Shutdown();
-    for (std::thread& worker : m_workers)
-        worker.join();
+    m_model.reset(); // joins the workers
 }
 
 void CTalvikDlg::OnInitDialog()
 {
     setWindowIcon(m_hIcon);
-    m_btnVerify->setEnabled(false);
-    FillPortList();
-    const int com1 = m_comboPort->findText(QStringLiteral("COM1"), Qt::MatchFixedString);
-    if (m_comboPort->count() > 0)
-        m_comboPort->setCurrentIndex(com1 >= 0 ? com1 : 0);
-    m_comboBaud->setCurrentIndex(BAUD_DEFAULT_INDEX);
-    OnUart();
-    m_nVerdict = VERDICT_NONE;
+    m_model->OnInitDialog();
     setWindowTitle(BuildWindowTitle());
-    m_progress->setValue(0);
-    m_progress->setRange(0, 100);
+    Control(IDC_SELECT_TABLE_FILE)->setFocus();
+}
 
-    const std::pair<QLineEdit*, std::pair<int, const char*>> fields[] = {
-        {m_editName, {16, "ZORV HS"}},
-        {m_editReadE2promAddr, {4, "0000"}},
-        {m_editReadE2promLen, {2, "01"}},
-        {m_editWriteE2promAddr, {4, "0000"}},
-        {m_editWriteE2promLen, {2, "01"}},
-        {m_editReadMemAddr, {4, "5E00"}},
-        {m_editReadMemLen, {2, "01"}},
-        {m_editWriteMemAddr, {4, "5E00"}},
-        {m_editWriteMemLen, {2, "01"}},
-    };
-    for (const auto& [field, setting] : fields) {
-        field->setMaxLength(setting.first);
-        field->setText(QString::fromLatin1(setting.second));
+void CTalvikDlg::CreateControls()
+{
+    const CDialogUnits units(font());
+    setFixedSize(units.X(DIALOG_WIDTH_DLU), units.Y(DIALOG_HEIGHT_DLU));
+    for (const CControlSpec& spec : DialogControls()) {
+        QWidget* widget = MakeWidget(spec, this);
+        widget->setGeometry(units.Rect(spec.x, spec.y, spec.width, spec.height));
+        if (spec.id == 0)
+            continue;
+        widget->setProperty(CONTROL_ID_PROPERTY, spec.id);
+        widget->setAccessibleName(ToQt(spec.name));
+        if (spec.style & STYLE_NO_TAB)
+            widget->setFocusPolicy(Qt::ClickFocus);
     }
-    m_comboE2promSize->setCurrentIndex(EEPROM_SIZE_DEFAULT_INDEX);
 }
 
-CLinkSettings CTalvikDlg::LinkSettings() const
+void CTalvikDlg::BindControls()
 {
-    CLinkSettings settings;
-    settings.kind = m_linkKind;
-    settings.port = m_strPort;
-    settings.baud = static_cast<std::uint32_t>(m_nBaud);
-    return settings;
+    const auto bind = [this](auto*& member, int id) {
+        member = qobject_cast<std::remove_reference_t<decltype(member)>>(Control(id));
+    };
+    bind(m_comboE2promSize, IDC_COMBO_E2PROM_SIZE);
+    bind(m_btnClear, IDC_CLEAR_LOWER_3K);
+    bind(m_staticTableFile, IDC_STATIC_TABLE_FILE);
+    bind(m_staticResult, IDC_STATIC_RESULT);
+    bind(m_btnWriteTable, IDC_WRITE_TABLE);
+    bind(m_btnDump, IDC_DUMP);
+    bind(m_btnVerify, IDC_VERIFY);
+    bind(m_editWriteMemLen, IDC_EDIT_WRITE_MEM_LEN);
+    bind(m_editWriteMemData, IDC_EDIT_WRITE_MEM_DATA);
+    bind(m_editWriteMemAddr, IDC_EDIT_WRITE_MEM_ADDR);
+    bind(m_editReadMemLen, IDC_EDIT_READ_MEM_LEN);
+    bind(m_editReadMemData, IDC_EDIT_READ_MEM_DATA);
+    bind(m_editReadMemAddr, IDC_EDIT_READ_MEM_ADDR);
+    bind(m_editWriteE2promLen, IDC_EDIT_WRITE_E2PROM_LEN);
+    bind(m_editWriteE2promData, IDC_EDIT_WRITE_E2PROM_DATA);
+    bind(m_editWriteE2promAddr, IDC_EDIT_WRITE_E2PROM_ADDR);
+    bind(m_editReadE2promLen, IDC_EDIT_READ_E2PROM_LEN);
+    bind(m_editReadE2promAddr, IDC_EDIT_READ_E2PROM_ADDR);
+    bind(m_editReadE2promData, IDC_EDIT_READ_E2PROM_DATA);
+    bind(m_editName, IDC_EDIT_NAME);
+    bind(m_progress, IDC_PROGRESS);
+    bind(m_comboPort, IDC_COMBO_PORT);
+    bind(m_comboBaud, IDC_COMBO_BAUD);
+    bind(m_radioUsb, IDC_RADIO_USB);
+    bind(m_radioUart, IDC_RADIO_UART);
 }
 
-CProcedureContext CTalvikDlg::ProcedureContext()
+void CTalvikDlg::ConnectControls()
 {
-    return CProcedureContext{*m_operator, *m_progressSink, LinkSettings(), m_trace.get()};
+    for (const CControlSpec& spec : DialogControls()) {
+        const int id = spec.id;
+        QWidget* widget = Control(id);
+        if (id == 0 || !widget)
+            continue;
+        switch (spec.kind) {
+        case ControlKind::PushButton:
+            connect(static_cast<QPushButton*>(widget), &QAbstractButton::clicked, this, [this, id] { m_model->Click(id); });
+            break;
+        case ControlKind::RadioButton: {
+            auto* radio = static_cast<QRadioButton*>(widget);
+            connect(radio, &QAbstractButton::clicked, this, [this, id] { m_model->Click(id); });
+            // Turned on by other means than a click (an assistive tool's toggle): the same choice.
+            connect(radio, &QAbstractButton::toggled, this, [this, id](bool on) {
+                if (on && !m_bShowingModel && m_model && !m_model->IsChecked(id))
+                    m_model->Click(id);
+            });
+            break;
+        }
+        case ControlKind::TextField:
+            connect(static_cast<QLineEdit*>(widget), &QLineEdit::textChanged, this, [this, id](const QString& text) {
+                if (!m_bShowingModel && m_model)
+                    m_model->EditText(id, text.toStdString());
+            });
+            break;
+        case ControlKind::DropDownList: {
+            auto* list = static_cast<QComboBox*>(widget);
+            connect(list, &QComboBox::currentIndexChanged, this, [this, id](int index) {
+                if (!m_bShowingModel && m_model)
+                    m_model->Select(id, index);
+            });
+            // activated, not currentIndexChanged: only the operator's choice is a selection change.
+            connect(list, &QComboBox::activated, this, [this, id](int index) {
+                m_model->Select(id, index);
+                if (id == IDC_COMBO_PORT)
+                    m_model->OnSelchangePort();
+                else if (id == IDC_COMBO_BAUD)
+                    m_model->OnSelchangeBaud();
+            });
+            break;
+        }
+        default:
+            break;
+        }
+    }
 }
 
-bool CTalvikDlg::SetTracePath(const std::string& path)
+void CTalvikDlg::SetTabOrder()
 {
-    m_trace.reset();
-    m_strTracePath = path;
-    if (path.empty())
-        return true;
-    auto trace = std::make_unique<CBtsnoopTrace>();
-    if (!trace->Open(path))
-        return false;
-    m_trace = std::move(trace);
-    return true;
+    const std::vector<int>& order = TabOrder();
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(Control(order[i - 1]), Control(order[i]));
 }
+
+QWidget* CTalvikDlg::Control(int id) const
+{
+    for (QWidget* widget : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (widget->property(CONTROL_ID_PROPERTY).toInt() == id)
+            return widget;
+    }
+    return nullptr;
+}
+
+// What the model changed, shown.
+
+void CTalvikDlg::ControlChanged(int id)
+{
+    const CControlSpec* spec = FindControl(id);
+    QWidget* widget = Control(id);
+    if (!spec || !widget)
+        return;
+    const CControlState& state = m_model->State(id);
+    const bool showing = std::exchange(m_bShowingModel, true);
+    widget->setEnabled(state.enabled);
+    switch (spec->kind) {
+    case ControlKind::RadioButton:
+        static_cast<QRadioButton*>(widget)->setChecked(state.checked);
+        break;
+    case ControlKind::TextField: {
+        auto* field = static_cast<QLineEdit*>(widget);
+        if (state.limit > 0)
+            field->setMaxLength(state.limit);
+        if (field->text() != ToQt(state.text))
+            field->setText(ToQt(state.text));
+        break;
+    }
+    case ControlKind::StaticText:
+        static_cast<QLabel*>(widget)->setText(ToQt(state.text));
+        break;
+    case ControlKind::DropDownList: {
+        auto* list = static_cast<QComboBox*>(widget);
+        QStringList entries;
+        for (const std::string& entry : state.entries)
+            entries << (spec->style & STYLE_UPPER_CASE ? ToQt(entry).toUpper() : ToQt(entry));
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->itemText(i);
+        if (shown != entries) {
+            list->clear();
+            list->addItems(entries);
+        }
+        if (list->currentIndex() != state.selection)
+            list->setCurrentIndex(state.selection);
+        break;
+    }
+    default:
+        break;
+    }
+    m_bShowingModel = showing;
+}
+
+void CTalvikDlg::VerdictChanged()
+{
+    update();
+}
+
+void CTalvikDlg::BusyChanged()
+{
+    if (m_model->IsInputLocked())
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+bool CTalvikDlg::ChooseFile(const std::string& title, std::string& path)
+{
+    return m_fileChooser(ToQt(title), path);
+}
+
+void CTalvikDlg::PostToWindow(std::function<void()> change)
+{
+    QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+}
+
+// Closing, Enter and painting.
 
 void CTalvikDlg::reject()
 {
     // A procedure still works with the window's fields and the chip: let it end first.
-    if (!MayClose())
+    if (!m_model->MayClose())
         return;
     QDialog::reject();
 }
 
 void CTalvikDlg::closeEvent(QCloseEvent* event)
 {
-    if (!MayClose()) {
+    if (!m_model->MayClose()) {
         event->ignore();
         return;
     }
@@ -145,4 +388,85 @@ void CTalvikDlg::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CTalvikDlg::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    PaintVerdict();
+}
+
+void CTalvikDlg::PaintVerdict()
+{
+    const VerifyVerdict verdict = m_model->m_nVerdict;
+    if (verdict == VERDICT_NONE)
+        return;
+    const bool pass = verdict == VERDICT_PASS;
+    QPainter painter(this);
+    painter.setFont(m_verdictFont);
+    painter.setPen(pass ? QColor(0, 0, 255) : QColor(255, 0, 0));
+    // Text is drawn transparently; the point given is the top-left corner of the text, not its baseline.
+    const QFontMetrics metrics(m_verdictFont);
+    painter.drawText(VERDICT_X, VERDICT_Y + metrics.ascent(), pass ? QStringLiteral("Pass") : QStringLiteral("Fail"));
+}
+
+// What the window sees before any of its controls: the input lock while a
+// procedure runs, and the hex entry filter.
+
+bool CTalvikDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (PreTranslateMessage(watched, event))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+bool CTalvikDlg::PreTranslateMessage(QObject* watched, QEvent* event)
+{
+    return IsLockedInput(watched, event) || IsFilteredHexKey(event) || IsHexFieldPaste(watched, event);
+}
+
+bool CTalvikDlg::IsLockedInput(QObject* watched, const QEvent* event) const
+{
+    if (!m_model->IsInputLocked() || !watched->isWidgetType() || !IsInputEvent(event->type()))
+        return false;
+    // Only this window is locked: message boxes opened meanwhile take input as usual.
+    return static_cast<const QWidget*>(watched)->window() == this;
+}
+
+bool CTalvikDlg::IsFilteredHexKey(const QEvent* event) const
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != this || !IsHexFilteredId(ControlIdOf(focus)))
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (!CarriesCharacter(key))
+        return false;
+    // A button does nothing with a typed character, but Qt presses it with the
+    // space key's character; let that through so the button stays usable by keyboard.
+    if (key.key() == Qt::Key_Space && qobject_cast<const QPushButton*>(focus))
+        return false;
+    return !IsHexCharacter(key);
+}
+
+bool CTalvikDlg::IsHexFieldPaste(QObject* watched, const QEvent* event) const
+{
+    const auto* field = qobject_cast<const QLineEdit*>(watched);
+    if (!field || field->window() != this || !IsHexFilteredId(ControlIdOf(field)))
+        return false;
+    // The middle button pastes the selection, and Shift+Insert, Ctrl+Insert and
+    // Shift+Delete are the clipboard keys that carry no character: each would
+    // get past the typed-character filter.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        return static_cast<const QMouseEvent*>(event)->button() == Qt::MiddleButton;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        return key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut);
+    }
+    default:
+        return false;
+    }
 }

@@ -5,22 +5,15 @@
 #include <QIcon>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "app/CWindowOperator.h"
 #include "app/CWindowProgress.h"
 #include "app/TextFileDialog.h"
-#include "device/LinkKind.h"
-#include "procedures/CProcedureContext.h"
-#include "procedures/FieldProcedures.h"
-#include "procedures/VerifyVerdict.h"
-#include "tablefile/TableFile.h"
+#include "app/model/CDialogModel.h"
+#include "app/model/CDialogView.h"
 
-class CBtsnoopTrace;
 class CPortSource;
 class QComboBox;
 class QLabel;
@@ -29,15 +22,12 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
-// The tool's only window. It owns every control and all state of the tool for
-// the life of the process; the procedures behind the buttons read their inputs
-// from it and write their results back.
-class CTalvikDlg : public QDialog {
+// The tool's only window, a Qt view over its dialog model: it builds its
+// controls from the model's control table, hands the operator's edits and
+// clicks to the model and shows whatever the model changes.
+class CTalvikDlg : public QDialog, private CDialogView {
     Q_OBJECT
 public:
-    // The window's size in dialog units.
-    static constexpr int DIALOG_WIDTH_DLU = 320;
-    static constexpr int DIALOG_HEIGHT_DLU = 381;
     // Where the painted verdict's top-left corner lies, in pixels of the window face.
     static constexpr int VERDICT_X = 360;
     static constexpr int VERDICT_Y = 170;
@@ -45,13 +35,13 @@ public:
     explicit CTalvikDlg(const CPortSource& ports, QWidget* parent = nullptr);
     ~CTalvikDlg() override;
 
-    // Adds a port given by its device path to the port list (unless listed
-    // already) and selects it.
-    void AddPort(const std::string& path);
-    // Every packet of every procedure goes into this btsnoop file from now on
-    // (none for an empty path). False when the file cannot be written.
-    bool SetTracePath(const std::string& path);
-    const std::string& TracePath() const { return m_strTracePath; }
+    // The window's state and decisions.
+    CDialogModel& Model() { return *m_model; }
+    const CDialogModel& Model() const { return *m_model; }
+
+    void AddPort(const std::string& path) { m_model->AddPort(path); }
+    bool SetTracePath(const std::string& path) { return m_model->SetTracePath(path); }
+    const std::string& TracePath() const { return m_model->TracePath(); }
 
     // Replaces the open-file dialog (tests give the chosen path themselves).
     void SetFileChooser(CFileChooser chooser) { m_fileChooser = std::move(chooser); }
@@ -59,58 +49,21 @@ public:
     // The control with the given ID, or nullptr.
     QWidget* Control(int id) const;
 
-    // What a procedure needs: message boxes, the progress bar, the link settings.
     COperator& Operator() { return *m_operator; }
     CProgress& Progress() { return *m_progressSink; }
-    CLinkSettings LinkSettings() const;
-    CProcedureContext ProcedureContext();
-
-    // Runs work on a worker thread while the window keeps painting (the
-    // progress bar moves, message boxes open) but takes no input; then runs
-    // done on the window's thread and takes input again. work must not touch
-    // any control: read the inputs before, write the results in done.
-    void RunBusy(std::function<void()> work, std::function<void()> done);
-    // The same without the input lock: the window stays usable meanwhile (table writing).
-    void RunBackground(std::function<void()> work, std::function<void()> done);
-    bool IsInputLocked() const { return m_nInputLocks > 0; }
-    // True while any work started by RunBusy or RunBackground runs; the window
-    // refuses to close until it has ended.
-    bool IsWorking() const { return !m_workers.empty(); }
-    // True from a press of "Write Table" until its worker has ended.
-    bool IsTableWriting() const { return m_bTableWriting; }
-
-    // The steps the buttons' procedures are made of.
-    // The table dialog, then the reader: true when a chosen file loaded.
-    bool ReadTableFile(char* pszText, std::int32_t* pnChars, std::string* pPath);
-    // The bulk read from address 0 for the window's link settings, moving
-    // m_progress, as busy work; done(all read) then runs on the window's thread.
-    // destination must hold n bytes until then.
-    void ReadEepromBlock(std::uint8_t* destination, int n, std::function<void(bool)> done);
-    // The comparison of verification; a difference is shown in a warning box. Any thread.
-    bool CompareTable(const char* table, const std::uint8_t* bytes, int n, std::string* mismatch);
-    // The question of "Back Default", then the restore, as busy work.
-    void RestoreDefaults(bool withThirdStep);
-    // Table writing on its worker: the entry function and the procedure, which
-    // works on the job's copy of the table and touches no control.
-    struct CTableWriteJob;
-    static void WriteTableThread(CTalvikDlg* dlg, CTableWriteJob* job);
-    void WriteTable(CTableWriteJob& job);
-
-    // What the chip buttons say while a table write holds the link.
-    static constexpr const char* TABLE_WRITE_RUNNING_TEXT =
-        "A table is being written to the chip. Please wait until it has finished.";
-    // What closing the window says then.
-    static constexpr const char* TABLE_WRITE_CLOSE_TEXT =
-        "A table is being written to the chip. The window can be closed when the write has finished.";
-
-    // Fields of the window, shared with the procedures.
-    bool m_bTableLoaded = false;
-    VerifyVerdict m_nVerdict = VERDICT_NONE;
-    std::vector<char> m_tableText = std::vector<char>(TABLE_TEXT_CAPACITY);
-    std::int32_t m_nTableTextLen = 0;
-    LinkKind m_linkKind = LINK_UART;
-    std::string m_strPort;
-    std::int32_t m_nBaud = 115200;
+    CLinkSettings LinkSettings() const { return m_model->LinkSettings(); }
+    void RunBusy(std::function<void()> work, std::function<void()> done) { m_model->RunBusy(std::move(work), std::move(done)); }
+    void RunBackground(std::function<void()> work, std::function<void()> done)
+    {
+        m_model->RunBackground(std::move(work), std::move(done));
+    }
+    bool IsInputLocked() const { return m_model->IsInputLocked(); }
+    bool IsWorking() const { return m_model->IsWorking(); }
+    bool IsTableWriting() const { return m_model->IsTableWriting(); }
+    void ReadEepromBlock(std::uint8_t* destination, int n, std::function<void(bool)> done)
+    {
+        m_model->ReadEepromBlock(destination, n, std::move(done));
+    }
 
     // The controls, owned by the window as their parent.
     QComboBox* m_comboE2promSize = nullptr;
@@ -142,26 +95,6 @@ public:
     QIcon m_hIcon;
 
 public slots:
-    // The buttons' procedures.
-    void OnSelectTableFile();
-    void OnVerifyTable();
-    void OnDumpEeprom();
-    void OnChangeName();
-    void OnReadEeprom();
-    void OnWriteEeprom();
-    void OnWriteTable();
-    void OnBackDefault512();
-    void OnBackDefault1024();
-    void OnReadMemory();
-    void OnWriteMemory();
-    void OnClearLower3k();
-
-    // The link settings.
-    void OnUart();
-    void OnUsb();
-    void OnSelchangePort();
-    void OnSelchangeBaud();
-
     // Enter in a field or list: ignored, so Enter never closes the window.
     void OnOK() {}
 
@@ -175,14 +108,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // CDialogView
+    void ControlChanged(int id) override;
+    void VerdictChanged() override;
+    void BusyChanged() override;
+    bool ChooseFile(const std::string& title, std::string& path) override;
+    void PostToWindow(std::function<void()> change) override;
+
     void CreateControls();
+    void BindControls();
     void ConnectControls();
     void SetTabOrder();
     void OnInitDialog();
-
-    void FillPortList();
-    void AddPortEntry(const std::string& name, const std::string& path);
-    std::string SelectedPortPath(int index) const;
 
     // Sees every event of the window's thread before it is delivered: the
     // input lock and the hex entry filter. True when the event is consumed.
@@ -193,28 +130,10 @@ private:
 
     void PaintVerdict();
 
-    void StartWork(bool lockInput, std::function<void()> work, std::function<void()> done);
-    // A procedure of the core as busy work with the window's context.
-    void RunProcedure(std::function<void(const CProcedureContext&)> work, std::function<void()> done);
-    // Runs change on the window's thread later; callable from any thread while the window lives.
-    void PostToWindow(std::function<void()> change);
-    // Shows TABLE_WRITE_RUNNING_TEXT and returns true while a table write runs.
-    bool RefusedWhileTableWrites();
-    // True when the window may close now; says why not during a table write.
-    bool MayClose();
-
-    // A read or write row of the field box.
-    void ReadRangeInto(RangeTarget target, QLineEdit* address, QLineEdit* length, QLineEdit* data);
-    void WriteRangeFrom(RangeTarget target, QLineEdit* address, QLineEdit* length, QLineEdit* data);
-
-    const CPortSource& m_ports;
-    std::string m_strTracePath;
-    std::unique_ptr<CBtsnoopTrace> m_trace;
     CFileChooser m_fileChooser;
-    bool m_bTableWriting = false;
     QFont m_verdictFont;
     std::unique_ptr<CWindowOperator> m_operator;
     std::unique_ptr<CWindowProgress> m_progressSink;
-    std::list<std::thread> m_workers;
-    int m_nInputLocks = 0;
+    std::unique_ptr<CDialogModel> m_model;
+    bool m_bShowingModel = false; // the controls' own change signals are the model's, not the operator's
 };

@@ -28,6 +28,5 @@ bool IsHexCharacter(const QKeyEvent& key)
     const QString text = key.text();
     if (text.size() != 1)
         return false;
-    const QChar c = text.at(0);
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F') || c == u'\b';
+    return IsHexCharacter(static_cast<char32_t>(text.at(0).unicode()));
 }

@@ -1,16 +1,8 @@
 #pragma once
 
+#include "app/model/DialogControls.h"
+
 class QKeyEvent;
-
-// The controls whose typed characters must be hexadecimal digits: the address,
-// length and data fields, "Clear lower 3K E2PROM" and the size list.
-constexpr int HEX_FILTER_FIRST_ID = 1025;
-constexpr int HEX_FILTER_LAST_ID = 1046;
-
-inline bool IsHexFilteredId(int id)
-{
-    return id >= HEX_FILTER_FIRST_ID && id <= HEX_FILTER_LAST_ID;
-}
 
 // True when the key press types a character. Tab, Enter and Escape belong to
 // the dialog's navigation and Delete and the cursor keys type nothing, so

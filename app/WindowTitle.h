@@ -2,8 +2,7 @@
 
 #include <QString>
 
-// The window's caption as the dialog defines it.
-inline constexpr const char* WINDOW_CAPTION = "E2PROM tool (internal use)";
+#include "app/model/DialogControls.h"
 
 // The caption followed directly by "date, time_64K" (no separator between them).
 QString WindowTitle(const QString& caption, const char* buildDate, const char* buildTime);

@@ -95,7 +95,7 @@ bool CChipWindow::LoadTable(const std::string& tableText)
     ChooseNext(temp.Write("table" + std::to_string(++m_nTables) + ".txt", contents));
     // Loading runs inside the click, also while a table is being written.
     Press(IDC_SELECT_TABLE_FILE);
-    return dlg.m_bTableLoaded;
+    return dlg.Model().m_bTableLoaded;
 }
 
 SimFault FaultAt(SimFault::Kind kind, int commandIndex, int dataBytes)

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ControlIds.h"
+#include "app/model/ControlIds.h"
 #include "sim/CSimChip.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/procedures/CProcedureTest.h"

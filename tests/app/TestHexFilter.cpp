@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
-#include "app/ControlIds.h"
+#include "app/model/ControlIds.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <QComboBox>
 #include <QRadioButton>
 
-#include "app/ControlIds.h"
+#include "app/model/ControlIds.h"
 #include "app/ports/NaturalOrder.h"
 #include "app/ports/linux/CUdevPortSource.h"
 #include "tests/app/AppTestSupport.h"
@@ -59,8 +59,8 @@ void TestLinkSettings::PortListFollowsTheSource()
         texts << w.dlg.m_comboPort->itemText(i);
     QCOMPARE(texts, shown);
     QCOMPARE(w.dlg.m_comboPort->currentIndex(), selected);
-    QCOMPARE(QString::fromStdString(w.dlg.m_strPort), path);
-    QCOMPARE(w.dlg.m_linkKind, LINK_UART);
+    QCOMPARE(QString::fromStdString(w.dlg.Model().m_strPort), path);
+    QCOMPARE(w.dlg.Model().m_linkKind, LINK_UART);
 }
 
 void TestLinkSettings::UsbDisablesBothListsAndKeepsPortAndSpeed()
@@ -72,9 +72,9 @@ void TestLinkSettings::UsbDisablesBothListsAndKeepsPortAndSpeed()
     QVERIFY(!w.dlg.m_radioUart->isChecked());
     QVERIFY(!w.dlg.m_comboPort->isEnabled());
     QVERIFY(!w.dlg.m_comboBaud->isEnabled());
-    QCOMPARE(w.dlg.m_linkKind, LINK_USB);
-    QCOMPARE(w.dlg.m_strPort, std::string("/dev/ttyS0"));
-    QCOMPARE(w.dlg.m_nBaud, 115200);
+    QCOMPARE(w.dlg.Model().m_linkKind, LINK_USB);
+    QCOMPARE(w.dlg.Model().m_strPort, std::string("/dev/ttyS0"));
+    QCOMPARE(w.dlg.Model().m_nBaud, 115200);
     QCOMPARE(w.dlg.LinkSettings().kind, LINK_USB);
 }
 
@@ -86,21 +86,21 @@ void TestLinkSettings::UartReadsPortAndSpeedAfresh()
     // Lists changed behind the handlers' back: UART must read them, not remember.
     w.dlg.m_comboPort->setCurrentIndex(1);
     w.dlg.m_comboBaud->setCurrentIndex(w.dlg.m_comboBaud->findText(QStringLiteral("9600")));
-    QCOMPARE(w.dlg.m_nBaud, 115200);
+    QCOMPARE(w.dlg.Model().m_nBaud, 115200);
     QTest::mouseClick(w.dlg.m_radioUart, Qt::LeftButton);
     QVERIFY(w.dlg.m_radioUart->isChecked());
     QVERIFY(!w.dlg.m_radioUsb->isChecked());
     QVERIFY(w.dlg.m_comboPort->isEnabled());
     QVERIFY(w.dlg.m_comboBaud->isEnabled());
-    QCOMPARE(w.dlg.m_linkKind, LINK_UART);
-    QCOMPARE(w.dlg.m_strPort, std::string("/dev/ttyS1"));
-    QCOMPARE(w.dlg.m_nBaud, 9600);
+    QCOMPARE(w.dlg.Model().m_linkKind, LINK_UART);
+    QCOMPARE(w.dlg.Model().m_strPort, std::string("/dev/ttyS1"));
+    QCOMPARE(w.dlg.Model().m_nBaud, 9600);
 
     // UART while already on reads the lists again and changes nothing else.
     QTest::mouseClick(w.dlg.m_radioUart, Qt::LeftButton);
-    QCOMPARE(w.dlg.m_linkKind, LINK_UART);
-    QCOMPARE(w.dlg.m_strPort, std::string("/dev/ttyS1"));
-    QCOMPARE(w.dlg.m_nBaud, 9600);
+    QCOMPARE(w.dlg.Model().m_linkKind, LINK_UART);
+    QCOMPARE(w.dlg.Model().m_strPort, std::string("/dev/ttyS1"));
+    QCOMPARE(w.dlg.Model().m_nBaud, 9600);
     const CLinkSettings settings = w.dlg.LinkSettings();
     QCOMPARE(settings.port, std::string("/dev/ttyS1"));
     QCOMPARE(settings.baud, 9600u);
@@ -121,8 +121,8 @@ void TestLinkSettings::SelectingASpeedSetsIt()
     QVERIFY(index >= 0);
     w.dlg.m_comboBaud->setCurrentIndex(index);
     emit w.dlg.m_comboBaud->activated(index);
-    QCOMPARE(w.dlg.m_nBaud, speed.toInt());
-    QCOMPARE(w.dlg.m_strPort, std::string("/dev/ttyS0"));
+    QCOMPARE(w.dlg.Model().m_nBaud, speed.toInt());
+    QCOMPARE(w.dlg.Model().m_strPort, std::string("/dev/ttyS0"));
 }
 
 void TestLinkSettings::SelectingAPortSetsItsPath()
@@ -131,8 +131,8 @@ void TestLinkSettings::SelectingAPortSetsItsPath()
     w.dlg.m_comboPort->setCurrentIndex(1);
     emit w.dlg.m_comboPort->activated(1);
     // The device's real name, not the upper-case one shown.
-    QCOMPARE(w.dlg.m_strPort, std::string("/dev/ttyUSB0"));
-    QCOMPARE(w.dlg.m_nBaud, 115200);
+    QCOMPARE(w.dlg.Model().m_strPort, std::string("/dev/ttyUSB0"));
+    QCOMPARE(w.dlg.Model().m_nBaud, 115200);
 }
 
 void TestLinkSettings::AddedPortIsListedOnceAndSelected()
@@ -141,16 +141,16 @@ void TestLinkSettings::AddedPortIsListedOnceAndSelected()
     w.dlg.AddPort("/dev/pts/7");
     QCOMPARE(w.dlg.m_comboPort->count(), 3);
     QCOMPARE(w.dlg.m_comboPort->currentText(), QStringLiteral("PTS/7"));
-    QCOMPARE(w.dlg.m_strPort, std::string("/dev/pts/7"));
+    QCOMPARE(w.dlg.Model().m_strPort, std::string("/dev/pts/7"));
 
     w.dlg.AddPort("/dev/ttyUSB0");
     QCOMPARE(w.dlg.m_comboPort->count(), 3);
     QCOMPARE(w.dlg.m_comboPort->currentIndex(), 1);
-    QCOMPARE(w.dlg.m_strPort, std::string("/dev/ttyUSB0"));
+    QCOMPARE(w.dlg.Model().m_strPort, std::string("/dev/ttyUSB0"));
 
     w.dlg.AddPort("/tmp/talvik-chip");
     QCOMPARE(w.dlg.m_comboPort->currentText(), QStringLiteral("/TMP/TALVIK-CHIP"));
-    QCOMPARE(w.dlg.m_strPort, std::string("/tmp/talvik-chip"));
+    QCOMPARE(w.dlg.Model().m_strPort, std::string("/tmp/talvik-chip"));
 }
 
 void TestLinkSettings::NaturalOrderComparesNumbersByValue()

@@ -51,8 +51,8 @@ void TestTableButtons::LoadingSetsThePathAndEnablesBothButtons()
     QVERIFY(w.started && w.window.ok);
     QVERIFY(w.LoadTable("0102**"));
     QCOMPARE(w.dialogTitles, std::vector<QString>{QStringLiteral("E2PROM Table File:")});
-    QCOMPARE(w.dlg.m_nTableTextLen, 6);
-    QCOMPARE(std::string(w.dlg.m_tableText.data(), 6), std::string("0102**"));
+    QCOMPARE(w.dlg.Model().m_nTableTextLen, 6);
+    QCOMPARE(std::string(w.dlg.Model().m_tableText.data(), 6), std::string("0102**"));
     QCOMPARE(w.dlg.m_staticTableFile->text().toStdString(), w.folder + "/table1.txt");
     QVERIFY(w.dlg.m_btnVerify->isEnabled());
     QVERIFY(w.dlg.m_btnWriteTable->isEnabled());
@@ -96,9 +96,9 @@ void TestTableButtons::FailedOrCancelledLoadLeavesNoTableForVerification()
     for (const std::string& box : w.Boxes())
         seen << QString::fromStdString(box);
     QCOMPARE(seen, boxes);
-    QVERIFY(!w.dlg.m_bTableLoaded);
-    QCOMPARE(w.dlg.m_nTableTextLen, 4);
-    QCOMPARE(std::string(w.dlg.m_tableText.data(), 4), std::string("A1B2"));
+    QVERIFY(!w.dlg.Model().m_bTableLoaded);
+    QCOMPARE(w.dlg.Model().m_nTableTextLen, 4);
+    QCOMPARE(std::string(w.dlg.Model().m_tableText.data(), 4), std::string("A1B2"));
     QCOMPARE(w.dlg.m_staticTableFile->text(), shownPath);
     QVERIFY(w.dlg.m_btnWriteTable->isEnabled());
 
@@ -107,7 +107,7 @@ void TestTableButtons::FailedOrCancelledLoadLeavesNoTableForVerification()
     QVERIFY(w.Click(IDC_VERIFY));
     QCOMPARE(w.Boxes().size(), before + 1);
     QCOMPARE(w.LastBox(), std::string("open file error|Plese select a valid file!"));
-    QCOMPARE(w.dlg.m_nVerdict, VERDICT_NONE);
+    QCOMPARE(w.dlg.Model().m_nVerdict, VERDICT_NONE);
     QCOMPARE(w.chip.CommandCount(), std::size_t(0));
 }
 
@@ -141,7 +141,7 @@ void TestTableButtons::TheRealDialogAsksForATextFile()
     QCOMPARE(acceptMode, QFileDialog::AcceptOpen);
     QVERIFY(!confirmsOverwrite);
     QCOMPARE(w.Boxes(), std::vector<std::string>{"app|Could not open file!"});
-    QVERIFY(!w.dlg.m_bTableLoaded);
+    QVERIFY(!w.dlg.Model().m_bTableLoaded);
 }
 
 void TestTableButtons::VerifyReportsInTheFieldsAndTheVerdict_data()
@@ -202,7 +202,7 @@ void TestTableButtons::VerifyReportsInTheFieldsAndTheVerdict()
 
     QVERIFY(w.Click(IDC_VERIFY));
     QCOMPARE(w.chip.CommandCount(), std::size_t(reads));
-    QCOMPARE(int(w.dlg.m_nVerdict), verdict);
+    QCOMPARE(int(w.dlg.Model().m_nVerdict), verdict);
     QCOMPARE(w.dlg.m_staticResult->text(), result);
     QStringList seen;
     for (const std::string& box : w.Boxes())
@@ -221,19 +221,19 @@ void TestTableButtons::VerifyErasesTheOldVerdictAndDisablesItsButtonWhileItRuns(
     const Bytes image = w.HoldImage(1024);
     QVERIFY(w.LoadTable(TableOf(image)));
     QVERIFY(w.Click(IDC_VERIFY));
-    QCOMPARE(w.dlg.m_nVerdict, VERDICT_PASS);
+    QCOMPARE(w.dlg.Model().m_nVerdict, VERDICT_PASS);
     QVERIFY(VerdictPixels(w.dlg, QColor(0, 0, 255)) > 20);
 
     w.chip.AddFault(SlowAnswers(0xFC29, 50));
     w.Press(IDC_VERIFY);
     QVERIFY(!w.dlg.m_btnVerify->isEnabled());
-    QCOMPARE(w.dlg.m_nVerdict, VERDICT_NONE);
+    QCOMPARE(w.dlg.Model().m_nVerdict, VERDICT_NONE);
     QVERIFY(w.dlg.m_staticResult->text().isEmpty());
     QTest::qWait(20); // let the window paint while the chip is read
     QCOMPARE(VerdictPixels(w.dlg, QColor(0, 0, 255)), 0);
     QVERIFY(w.WaitIdle());
     QVERIFY(w.dlg.m_btnVerify->isEnabled());
-    QCOMPARE(w.dlg.m_nVerdict, VERDICT_PASS);
+    QCOMPARE(w.dlg.Model().m_nVerdict, VERDICT_PASS);
     QCOMPARE(w.Bar()->maximum(), 1024);
     QCOMPARE(w.Bar()->value(), 1024);
 }

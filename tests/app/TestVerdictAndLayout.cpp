@@ -9,7 +9,7 @@
 #include <QScreen>
 
 #include "app/CDialogUnits.h"
-#include "app/ControlIds.h"
+#include "app/model/ControlIds.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -161,7 +161,7 @@ void TestVerdictAndLayout::VerdictIsPaintedInItsColourAtItsPlace()
     QFETCH(QColor, colour);
     QFETCH(QColor, other);
     CShownWindow w;
-    w.dlg.m_nVerdict = static_cast<VerifyVerdict>(verdict);
+    w.dlg.Model().m_nVerdict = static_cast<VerifyVerdict>(verdict);
     const QImage image = w.dlg.grab().toImage();
     const QRect box = WordBox(word);
     const int inside = CountPixels(image, box, colour);
@@ -195,15 +195,15 @@ void TestVerdictAndLayout::ErasingRepaintAfterResetRemovesTheWord()
     const QRect box = WordBox(QStringLiteral("Pass"));
     QCOMPARE(CountPixels(Screen(w.dlg), box, BLUE), 0);
 
-    w.dlg.m_nVerdict = VERDICT_PASS;
+    w.dlg.Model().m_nVerdict = VERDICT_PASS;
     w.dlg.repaint();
     QVERIFY(CountPixels(Screen(w.dlg), box, BLUE) > 30);
 
-    w.dlg.m_nVerdict = VERDICT_NONE;
+    w.dlg.Model().m_nVerdict = VERDICT_NONE;
     w.dlg.repaint();
     QCOMPARE(CountPixels(Screen(w.dlg), box, BLUE), 0);
 
-    w.dlg.m_nVerdict = VERDICT_FAIL;
+    w.dlg.Model().m_nVerdict = VERDICT_FAIL;
     w.dlg.repaint();
     QCOMPARE(CountPixels(Screen(w.dlg), box, BLUE), 0);
     QVERIFY(CountPixels(Screen(w.dlg), box, RED) > 30);
@@ -215,7 +215,7 @@ void TestVerdictAndLayout::ManyRepaintsWithAVerdictShown()
     // sanitizer build reports any leak) and paint the same picture.
     CShownWindow w;
     QVERIFY(QTest::qWaitForWindowExposed(&w.dlg));
-    w.dlg.m_nVerdict = VERDICT_FAIL;
+    w.dlg.Model().m_nVerdict = VERDICT_FAIL;
     w.dlg.repaint();
     const QImage first = Screen(w.dlg);
     for (int i = 0; i < 2000; ++i)

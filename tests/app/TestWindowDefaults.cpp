@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
-#include "app/ControlIds.h"
+#include "app/model/ControlIds.h"
 #include "app/WindowTitle.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -157,13 +157,13 @@ void TestWindowDefaults::StartStateOfButtonsRadiosAndProgress()
     QCOMPARE(d.m_progress->minimum(), 0);
     QCOMPARE(d.m_progress->maximum(), 100);
 
-    QCOMPARE(d.m_bTableLoaded, false);
-    QCOMPARE(d.m_nVerdict, VERDICT_NONE);
-    QCOMPARE(d.m_nTableTextLen, 0);
-    QCOMPARE(d.m_tableText.size(), std::size_t(TABLE_TEXT_CAPACITY));
-    QCOMPARE(d.m_linkKind, LINK_UART);
-    QCOMPARE(d.m_strPort, std::string("/dev/ttyS0"));
-    QCOMPARE(d.m_nBaud, 115200);
+    QCOMPARE(d.Model().m_bTableLoaded, false);
+    QCOMPARE(d.Model().m_nVerdict, VERDICT_NONE);
+    QCOMPARE(d.Model().m_nTableTextLen, 0);
+    QCOMPARE(d.Model().m_tableText.size(), std::size_t(TABLE_TEXT_CAPACITY));
+    QCOMPARE(d.Model().m_linkKind, LINK_UART);
+    QCOMPARE(d.Model().m_strPort, std::string("/dev/ttyS0"));
+    QCOMPARE(d.Model().m_nBaud, 115200);
 }
 
 void TestWindowDefaults::FieldsRefuseCharactersBeyondTheirLimit_data()

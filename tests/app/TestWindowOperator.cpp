@@ -7,7 +7,7 @@
 #include <future>
 #include <thread>
 
-#include "app/ControlIds.h"
+#include "app/model/ControlIds.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {

@@ -144,7 +144,7 @@ void TestWriteTableButton::WindowStaysUsableButRefusesTheChipDuringAWrite()
         const std::size_t before = w.boxes.Count();
         w.Press(id);
         QVERIFY(QTest::qWaitFor([&] { return w.boxes.Count() == before + 1 && !QApplication::activeModalWidget(); }));
-        QCOMPARE(w.LastBox(), std::string("app|") + CTalvikDlg::TABLE_WRITE_RUNNING_TEXT);
+        QCOMPARE(w.LastBox(), std::string("app|") + CDialogModel::TABLE_WRITE_RUNNING_TEXT);
     }
     QCOMPARE(w.dialogTitles.size(), dialogs); // the dump refused before its dialog
 
@@ -176,7 +176,7 @@ void TestWriteTableButton::ClosingWaitsForTheWrite()
     QVERIFY(QTest::qWaitFor([&] { return w.dlg.IsTableWriting() && !w.dlg.m_btnWriteTable->isEnabled(); }));
     QVERIFY(!w.dlg.close());
     QVERIFY(w.dlg.isVisible());
-    QCOMPARE(w.LastBox(), std::string("app|") + CTalvikDlg::TABLE_WRITE_CLOSE_TEXT);
+    QCOMPARE(w.LastBox(), std::string("app|") + CDialogModel::TABLE_WRITE_CLOSE_TEXT);
     QTest::keyClick(&w.dlg, Qt::Key_Escape);
     QVERIFY(QTest::qWaitFor([&] { return !QApplication::activeModalWidget(); }));
     QVERIFY(w.dlg.isVisible());

@@ -1,6 +1,6 @@
 #pragma once
 
-// The IDs of the window's controls. Each control carries its ID as the
+// The IDs of the window's controls. In the Qt view each control carries its ID as the
 // dynamic property CONTROL_ID_PROPERTY.
 inline constexpr const char* CONTROL_ID_PROPERTY = "controlId";
 

@@ -1,0 +1,155 @@
+#include "app/model/DialogControls.h"
+
+#include "app/model/ControlIds.h"
+
+namespace {
+
+using K = ControlKind;
+
+constexpr unsigned UPPER = STYLE_UPPER_CASE;
+constexpr unsigned RESULT = STYLE_UPPER_CASE | STYLE_READ_ONLY | STYLE_NO_TAB;
+
+// Text fields and lists are this many units high; labels beside them take the same height.
+constexpr int FIELD_HEIGHT = 13;
+// The rows of the field box: a button 20 units high, its fields centred beside it.
+constexpr int ROW_BUTTON_HEIGHT = 20;
+constexpr int ROW_0 = 215, ROW_1 = 246, ROW_2 = 277, ROW_3 = 308, ROW_4 = 339;
+constexpr int FIELD_OFFSET = (ROW_BUTTON_HEIGHT - FIELD_HEIGHT + 1) / 2;
+
+CControlSpec Group(std::string title, int x, int y, int width, int height)
+{
+    return {0, K::GroupBox, std::move(title), x, y, width, height, STYLE_NONE, 0, {}, {}, -1};
+}
+
+CControlSpec Label(std::string text, int x, int y, int width, int height = FIELD_HEIGHT)
+{
+    return {0, K::Label, std::move(text), x, y, width, height, STYLE_NONE, 0, {}, {}, -1};
+}
+
+CControlSpec Button(int id, std::string caption, int x, int y, int width, int height, unsigned style = STYLE_NONE)
+{
+    std::string name = caption;
+    return {id, K::PushButton, std::move(caption), x, y, width, height, style, 0, std::move(name), {}, -1};
+}
+
+CControlSpec Radio(int id, std::string caption, int x, int y)
+{
+    std::string name = caption;
+    return {id, K::RadioButton, std::move(caption), x, y, 40, 12, STYLE_NO_TAB, 0, std::move(name), {}, -1};
+}
+
+CControlSpec Field(int id, std::string initial, int limit, unsigned style, std::string name, int x, int row, int width)
+{
+    return {id, K::TextField, std::move(initial), x, row + FIELD_OFFSET, width, FIELD_HEIGHT, style, limit, std::move(name), {}, -1};
+}
+
+CControlSpec List(int id, std::string name, std::vector<std::string> entries, int selection, unsigned style, int x, int y,
+                  int width)
+{
+    return {id, K::DropDownList, {}, x, y, width, FIELD_HEIGHT, style, 0, std::move(name), std::move(entries), selection};
+}
+
+CControlSpec Static(int id, std::string name, int x, int y, int width, int height)
+{
+    return {id, K::StaticText, {}, x, y, width, height, STYLE_WRAPS, 0, std::move(name), {}, -1};
+}
+
+// One read or write row of the field box.
+void AddRangeRow(std::vector<CControlSpec>& controls, int buttonId, const std::string& caption, int row, int addressId,
+                 const char* address, int lengthId, int dataId, unsigned dataStyle)
+{
+    const int y = row + FIELD_OFFSET;
+    controls.push_back(Button(buttonId, caption, 13, row, 62, ROW_BUTTON_HEIGHT));
+    controls.push_back(Label(": 0x", 79, y, 15));
+    controls.push_back(Field(addressId, address, 4, UPPER, caption + " address", 95, row, 30));
+    controls.push_back(Label("Len:  0x", 131, y, 30));
+    controls.push_back(Field(lengthId, "01", 2, UPPER, caption + " length", 162, row, 18));
+    controls.push_back(Label("Data:  0x", 186, y, 34));
+    controls.push_back(Field(dataId, "", 0, dataStyle, caption + " data", 221, row, 86));
+}
+
+std::vector<CControlSpec> MakeControls()
+{
+    std::vector<CControlSpec> c;
+    c.push_back(Group("Interface", 140, 6, 58, 44));
+    c.push_back(Group("COM PORT", 205, 6, 108, 44));
+    c.push_back(Group("", 7, 163, 306, 38));
+    c.push_back(Group("", 7, 207, 306, 161));
+
+    // Top band.
+    c.push_back(Button(IDC_SELECT_TABLE_FILE, "Select E2PROM Table File", 19, 14, 110, 29));
+    c.push_back(Radio(IDC_RADIO_UART, "UART", 150, 18));
+    c.push_back(Radio(IDC_RADIO_USB, "USB", 150, 33));
+    c.push_back(Label("COM Port:", 213, 17, 40));
+    c.push_back(List(IDC_COMBO_PORT, "COM Port", {}, -1, UPPER, 256, 17, 50));
+    c.push_back(Label("Baudrate:", 213, 32, 40));
+    c.push_back(List(IDC_COMBO_BAUD, "Baudrate",
+                     {"921600", "460800", "230400", "115200", "57600", "38400", "28800", "19200", "14400", "9600", "4800", "2400"},
+                     3, STYLE_NONE, 256, 32, 50));
+    c.push_back(Label("EEPROM Size :", 140, 54, 54));
+    c.push_back(List(IDC_COMBO_E2PROM_SIZE, "EEPROM Size", {"1K", "2K", "4K", "8K", "16K", "32K", "64K"}, 2, STYLE_NONE, 198,
+                     54, 44));
+    c.push_back(Label("Bytes", 246, 54, 30));
+
+    // File line.
+    c.push_back(Label("E2PROM File:", 7, 73, 50, 20));
+    c.push_back(Static(IDC_STATIC_TABLE_FILE, "E2PROM File", 60, 73, 253, 20));
+
+    // Action row; the verdict is painted in the free space above the result text.
+    c.push_back(Button(IDC_DUMP, "E2PROM Dump", 7, 114, 61, 30));
+    c.push_back(Button(IDC_VERIFY, "E2PROM Verify", 72, 114, 61, 30));
+    c.push_back(Button(IDC_WRITE_TABLE, "Write Table", 137, 114, 61, 30, STYLE_DISABLED));
+    c.push_back(Static(IDC_STATIC_RESULT, "Result", 204, 114, 109, 41));
+    c.push_back({IDC_PROGRESS, K::ProgressBar, {}, 7, 148, 61, 6, STYLE_NO_TAB, 100, "Progress", {}, -1});
+
+    // Maintenance box.
+    c.push_back(Button(IDC_BACK_DEFAULT_512, "Back Default (512bytes)", 13, 172, 96, 20));
+    c.push_back(Button(IDC_BACK_DEFAULT_1024, "Back Default (1024bytes)", 112, 172, 96, 20));
+    c.push_back(Button(IDC_CLEAR_LOWER_3K, "Clear lower 3K E2PROM", 211, 172, 96, 20));
+
+    // Field box.
+    c.push_back(Button(IDC_CHANGE_NAME, "Change Name", 13, ROW_0, 62, ROW_BUTTON_HEIGHT));
+    c.push_back(Field(IDC_EDIT_NAME, "ZORV HS", 16, STYLE_NONE, "Device name", 79, ROW_0, 100));
+    c.push_back(Label("(address=0x000b)", 185, ROW_0 + FIELD_OFFSET, 70));
+    AddRangeRow(c, IDC_READ_E2PROM, "Read E2PROM", ROW_1, IDC_EDIT_READ_E2PROM_ADDR, "0000", IDC_EDIT_READ_E2PROM_LEN,
+                IDC_EDIT_READ_E2PROM_DATA, RESULT);
+    AddRangeRow(c, IDC_WRITE_E2PROM, "Write E2PROM", ROW_2, IDC_EDIT_WRITE_E2PROM_ADDR, "0000", IDC_EDIT_WRITE_E2PROM_LEN,
+                IDC_EDIT_WRITE_E2PROM_DATA, UPPER);
+    AddRangeRow(c, IDC_READ_MEMORY, "Read Memory", ROW_3, IDC_EDIT_READ_MEM_ADDR, "5E00", IDC_EDIT_READ_MEM_LEN,
+                IDC_EDIT_READ_MEM_DATA, RESULT);
+    AddRangeRow(c, IDC_WRITE_MEMORY, "Write Memory", ROW_4, IDC_EDIT_WRITE_MEM_ADDR, "5E00", IDC_EDIT_WRITE_MEM_LEN,
+                IDC_EDIT_WRITE_MEM_DATA, UPPER);
+    return c;
+}
+
+} // namespace
+
+const std::vector<CControlSpec>& DialogControls()
+{
+    static const std::vector<CControlSpec> controls = MakeControls();
+    return controls;
+}
+
+const CControlSpec* FindControl(int id)
+{
+    if (id == 0)
+        return nullptr;
+    for (const CControlSpec& control : DialogControls()) {
+        if (control.id == id)
+            return &control;
+    }
+    return nullptr;
+}
+
+const std::vector<int>& TabOrder()
+{
+    static const std::vector<int> order = {
+        IDC_SELECT_TABLE_FILE, IDC_VERIFY, IDC_COMBO_PORT, IDC_COMBO_BAUD, IDC_DUMP, IDC_CHANGE_NAME,
+        IDC_EDIT_NAME, IDC_READ_E2PROM, IDC_EDIT_READ_E2PROM_ADDR, IDC_EDIT_READ_E2PROM_LEN, IDC_WRITE_E2PROM,
+        IDC_EDIT_WRITE_E2PROM_ADDR, IDC_EDIT_WRITE_E2PROM_LEN, IDC_EDIT_WRITE_E2PROM_DATA, IDC_WRITE_TABLE,
+        IDC_BACK_DEFAULT_512, IDC_BACK_DEFAULT_1024, IDC_READ_MEMORY, IDC_EDIT_READ_MEM_ADDR, IDC_EDIT_READ_MEM_LEN,
+        IDC_WRITE_MEMORY, IDC_EDIT_WRITE_MEM_ADDR, IDC_EDIT_WRITE_MEM_LEN, IDC_EDIT_WRITE_MEM_DATA,
+        IDC_CLEAR_LOWER_3K, IDC_COMBO_E2PROM_SIZE,
+    };
+    return order;
+}

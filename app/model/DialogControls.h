@@ -1,0 +1,63 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The window's controls as data: every view builds itself from this table.
+
+// The window's size in dialog units.
+constexpr int DIALOG_WIDTH_DLU = 320;
+constexpr int DIALOG_HEIGHT_DLU = 381;
+
+// The window's caption as the dialog defines it.
+inline constexpr const char* WINDOW_CAPTION = "E2PROM tool (internal use)";
+
+enum class ControlKind { GroupBox, Label, PushButton, RadioButton, TextField, DropDownList, StaticText, ProgressBar };
+
+// Style bits of a control.
+enum ControlStyle : unsigned {
+    STYLE_NONE = 0,
+    STYLE_UPPER_CASE = 1 << 0, // shows its text (or its entries) in upper case
+    STYLE_READ_ONLY = 1 << 1,  // the operator can select and copy its text, not change it
+    STYLE_NO_TAB = 1 << 2,     // takes no focus by Tab
+    STYLE_DISABLED = 1 << 3,   // disabled when the window is made
+    STYLE_WRAPS = 1 << 4,      // a static text that wraps over several lines
+};
+
+struct CControlSpec {
+    int id;                           // 0 for labels and group boxes
+    ControlKind kind;
+    std::string caption;              // the caption, or a text field's initial content
+    int x, y, width, height;          // dialog units
+    unsigned style;
+    int limit;                        // a text field's character limit, a progress bar's upper end; 0: none
+    std::string name;                 // what assistive tools call it
+    std::vector<std::string> entries; // a list's fixed entries, in order
+    int selection;                    // a list's entry selected at start, -1 for none
+};
+
+// Every control in the order the window makes them (group boxes first, so the
+// controls inside lie above them).
+const std::vector<CControlSpec>& DialogControls();
+
+// The control with that ID, or nullptr.
+const CControlSpec* FindControl(int id);
+
+// The order in which Tab moves the focus through the controls.
+const std::vector<int>& TabOrder();
+
+// The controls whose typed characters must be hexadecimal digits: the address,
+// length and data fields, "Clear lower 3K E2PROM" and the size list.
+constexpr int HEX_FILTER_FIRST_ID = 1025;
+constexpr int HEX_FILTER_LAST_ID = 1046;
+
+inline bool IsHexFilteredId(int id)
+{
+    return id >= HEX_FILTER_FIRST_ID && id <= HEX_FILTER_LAST_ID;
+}
+
+// '0'-'9', 'a'-'f', 'A'-'F' or backspace: what may be typed into a hex field.
+inline bool IsHexCharacter(char32_t c)
+{
+    return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F') || c == U'\b';
+}

@@ -1,0 +1,107 @@
+// The control table any view builds the window from.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/model/ControlIds.h"
+#include "app/model/DialogControls.h"
+
+namespace {
+
+bool Inside(const CControlSpec& outer, const CControlSpec& inner)
+{
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width
+        && inner.y + inner.height <= outer.y + outer.height;
+}
+
+bool Overlap(const CControlSpec& a, const CControlSpec& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+} // namespace
+
+TEST(DialogControls, EveryIdIsOneControlAndTheTabOrderNamesOnlyThem)
+{
+    std::set<int> ids;
+    for (const CControlSpec& c : DialogControls()) {
+        if (c.id != 0) {
+            EXPECT_TRUE(ids.insert(c.id).second) << c.id;
+            EXPECT_FALSE(c.name.empty()) << c.id;
+            EXPECT_EQ(FindControl(c.id), &c);
+        }
+    }
+    // The 25 bound controls and the 8 buttons without a member.
+    EXPECT_EQ(ids.size(), 33u);
+    std::set<int> tabbed;
+    for (int id : TabOrder()) {
+        ASSERT_NE(FindControl(id), nullptr) << id;
+        EXPECT_TRUE(tabbed.insert(id).second) << id;
+        EXPECT_FALSE(FindControl(id)->style & STYLE_NO_TAB) << id;
+    }
+    EXPECT_EQ(FindControl(0), nullptr);
+    EXPECT_EQ(FindControl(1001), nullptr);
+}
+
+TEST(DialogControls, ControlsStayInsideTheWindowAndApartInDialogUnits)
+{
+    const CControlSpec window{0, ControlKind::GroupBox, {}, 0, 0, DIALOG_WIDTH_DLU, DIALOG_HEIGHT_DLU, 0, 0, {}, {}, -1};
+    const auto& controls = DialogControls();
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const CControlSpec& a = controls[i];
+        EXPECT_TRUE(Inside(window, a)) << a.caption << a.name;
+        for (std::size_t j = i + 1; j < controls.size(); ++j) {
+            const CControlSpec& b = controls[j];
+            const bool group = a.kind == ControlKind::GroupBox || b.kind == ControlKind::GroupBox;
+            if (group) // a group box holds a control whole or not at all
+                EXPECT_TRUE(!Overlap(a, b) || Inside(a, b) || Inside(b, a)) << a.caption << a.name << " / " << b.caption << b.name;
+            else
+                EXPECT_FALSE(Overlap(a, b)) << a.caption << a.name << " / " << b.caption << b.name;
+        }
+    }
+}
+
+TEST(DialogControls, FieldsCarryTheirLimitsAndStyles)
+{
+    struct CCase {
+        int id;
+        const char* initial;
+        int limit;
+        unsigned style;
+    };
+    const CCase cases[] = {
+        {IDC_EDIT_NAME, "ZORV HS", 16, STYLE_NONE},
+        {IDC_EDIT_READ_E2PROM_ADDR, "0000", 4, STYLE_UPPER_CASE},
+        {IDC_EDIT_READ_E2PROM_LEN, "01", 2, STYLE_UPPER_CASE},
+        {IDC_EDIT_READ_E2PROM_DATA, "", 0, STYLE_UPPER_CASE | STYLE_READ_ONLY | STYLE_NO_TAB},
+        {IDC_EDIT_WRITE_E2PROM_DATA, "", 0, STYLE_UPPER_CASE},
+        {IDC_EDIT_READ_MEM_ADDR, "5E00", 4, STYLE_UPPER_CASE},
+        {IDC_EDIT_READ_MEM_DATA, "", 0, STYLE_UPPER_CASE | STYLE_READ_ONLY | STYLE_NO_TAB},
+        {IDC_EDIT_WRITE_MEM_LEN, "01", 2, STYLE_UPPER_CASE},
+    };
+    for (const CCase& c : cases) {
+        const CControlSpec* spec = FindControl(c.id);
+        ASSERT_NE(spec, nullptr) << c.id;
+        EXPECT_EQ(spec->kind, ControlKind::TextField) << c.id;
+        EXPECT_EQ(spec->caption, c.initial) << c.id;
+        EXPECT_EQ(spec->limit, c.limit) << c.id;
+        EXPECT_EQ(spec->style, c.style) << c.id;
+    }
+    EXPECT_TRUE(FindControl(IDC_WRITE_TABLE)->style & STYLE_DISABLED);
+    EXPECT_EQ(FindControl(IDC_COMBO_BAUD)->entries[static_cast<std::size_t>(FindControl(IDC_COMBO_BAUD)->selection)], "115200");
+    EXPECT_EQ(FindControl(IDC_COMBO_E2PROM_SIZE)->entries[static_cast<std::size_t>(FindControl(IDC_COMBO_E2PROM_SIZE)->selection)], "4K");
+}
+
+TEST(DialogControls, HexFilterCoversTheFieldsTheClearButtonAndTheSizeList)
+{
+    for (const CControlSpec& c : DialogControls()) {
+        if (c.id == 0)
+            continue;
+        const bool hexField = c.kind == ControlKind::TextField && c.id != IDC_EDIT_NAME;
+        EXPECT_EQ(IsHexFilteredId(c.id), hexField || c.id == IDC_CLEAR_LOWER_3K || c.id == IDC_COMBO_E2PROM_SIZE) << c.id;
+    }
+    for (char32_t c : {U'0', U'9', U'a', U'f', U'A', U'F', U'\b'})
+        EXPECT_TRUE(IsHexCharacter(c)) << static_cast<int>(c);
+    for (char32_t c : {U'g', U'G', U'x', U' ', U'-', U'\x03', U'\x16', U'\u00E9', U'\uFF10'})
+        EXPECT_FALSE(IsHexCharacter(c)) << static_cast<int>(c);
+}
