@@ -53,6 +53,21 @@ constexpr const char* EXIT_STATUS_TEXT =
     "ADDR (up to 4), LEN (up to 2) and DATA (up to 255 characters) are hexadecimal digits without\n"
     "prefix, read as the window reads its fields. NAME is up to 16 characters.";
 
+constexpr const char* PROGRAM_FOOTER =
+    "The link (--port PORT, --usb or --simulate[=IMAGE], with --baud N) and --size SIZE go ahead of the\n"
+    "command, as for every command. One run programs one unit: the link brought in step, the unit's\n"
+    "address read, the table written, the pool's next address written to bytes 0 to 5, the name written,\n"
+    "then the table extent, the address and the name read back and compared. Standard output is the\n"
+    "unit's record, the same JSON line that --log appends.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the unit is programmed and everything compared equal\n"
+    "  1  failed: link, chip, pool or record log (the record names the step)\n"
+    "  2  refused before anything was sent: usage, a table file that does not load, a pool that cannot\n"
+    "     be read or is exhausted, a name template that cannot fit 16 bytes, a log that cannot be written\n"
+    "  3  the read-back differed\n"
+    "  4  the question was answered No";
+
 bool WantsJson(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -68,6 +83,35 @@ CLI::App* AddRangeCommand(CLI::App& app, const char* name, const char* what, CCl
     sub->add_option("ADDR", options.address, "address, up to 4 hex digits")->required();
     sub->add_option("LEN", options.length, "length in bytes, up to 2 hex digits")->required();
     return sub;
+}
+
+void AddProgramCommand(CLI::App& app, CCliOptions& options)
+{
+    CLI::App* program = app.add_subcommand(
+        "program", "program one unit on a production line: the table, an address from the pool and the name, "
+                   "then read all of it back and compare (asks first)");
+    program->add_option("--table", options.tablePath, "the table file to write into every unit")
+        ->required()
+        ->option_text("FILE");
+    program->add_option("--address-pool", options.poolPath,
+                        "give the unit the next free device address of the pool file POOL (EEPROM bytes 0 to 5); "
+                        "stations on one machine may share it")
+        ->option_text("POOL");
+    program->add_option("--name", options.nameTemplate,
+                        "write the device name made from TEMPLATE (EEPROM 0x000B, at most 16 bytes): %u the "
+                        "unit's serial number from the pool, %0Nu the same with N digits, %a the address's last "
+                        "three bytes in hex, %% a %")
+        ->option_text("TEMPLATE");
+    program->add_option("--log", options.logPath, "append the unit's record to FILE as one JSON line")
+        ->option_text("FILE");
+    program->add_option("--retries", options.retries,
+                        "retry a command that timed out or was refused by the chip up to N times (default 0)")
+        ->check(CLI::Range(0, 1000))
+        ->option_text("N");
+    program->add_option("--station", options.station, "the station's name, for the record")->option_text("NAME");
+    program->add_flag("--yes", options.bYes, "answer Yes to the question before the table is written");
+    program->footer(PROGRAM_FOOTER);
+    program->callback([&] { options.command = CliCommand::Program; });
 }
 
 } // namespace
@@ -187,6 +231,12 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
 
     app.add_subcommand("clear-lower-3k", "fill the EEPROM from 0x0400 to 0x0FFF with 0xFF (asks first)")
         ->callback([&] { options.command = CliCommand::ClearLower3k; });
+
+    AddProgramCommand(app, options);
+    CLI::App* pool = app.add_subcommand(
+        "pool", "print how many addresses the pool POOL has left and the last one handed out");
+    pool->add_option("POOL", options.poolPath, "the pool file (first and last address of the block)")->required();
+    pool->callback([&] { options.command = CliCommand::Pool; });
 
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
         sub->group("Commands");

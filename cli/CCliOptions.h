@@ -15,6 +15,8 @@ enum class CliCommand {
     Dump,
     RestoreDefaults,
     ClearLower3k,
+    Program,
+    Pool,
 };
 
 // Everything the command line says, as typed; the field texts are checked later.
@@ -42,6 +44,14 @@ struct CCliOptions {
     int restoreBytes = 512;
     bool bVerify = false;  // write-table, write-eeprom
     bool bAll = false;     // verify
+
+    // program
+    std::string tablePath;
+    std::string poolPath;  // also the pool of "pool POOL"
+    std::string nameTemplate;
+    std::string logPath;
+    int retries = 0;
+    std::string station;
 };
 
 // The size selector's name of an index: "1K" to "64K".

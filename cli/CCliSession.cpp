@@ -53,6 +53,11 @@ CCommandOutcome CCliSession::Execute()
 {
     if (m_options.command == CliCommand::Ports)
         return ListPortsCommand();
+    if (m_options.command == CliCommand::Pool) {
+        // The pool alone: no link is needed to read it.
+        CProcedureContext ctx{m_op, m_progress, {}, nullptr};
+        return CCommandRunner(m_options, ctx, m_writer, m_progress).Run();
+    }
 
     const std::string badField = CheckFieldTexts(m_options);
     if (!badField.empty())

@@ -10,6 +10,8 @@
 #include "procedures/RestoreDefaults.h"
 #include "procedures/VerifyTable.h"
 #include "procedures/WriteTable.h"
+#include "production/AddressPools.h"
+#include "production/ProgramUnit.h"
 #include "tablefile/HexText.h"
 #include "tablefile/TableFile.h"
 
@@ -77,6 +79,10 @@ CCommandOutcome CCommandRunner::Run()
         return Restore();
     case CliCommand::ClearLower3k:
         return Clear();
+    case CliCommand::Program:
+        return Program();
+    case CliCommand::Pool:
+        return Pool();
     case CliCommand::Ports:
         break;
     }
@@ -217,4 +223,44 @@ CCommandOutcome CCommandRunner::Clear()
 {
     m_progress.NameWork("clear lower 3K", 1);
     return {ClearLower3k(m_ctx, nullptr), {}, {}};
+}
+
+CCommandOutcome CCommandRunner::Program()
+{
+    std::unique_ptr<CAddressPool> pool;
+    if (!m_options.poolPath.empty())
+        pool = OpenAddressPool(m_options.poolPath);
+    const CProgramRequest request{m_options.tablePath, m_options.sizeIndex, pool.get(),     m_options.nameTemplate,
+                                  m_options.logPath,   m_options.retries,   m_options.station, TALVIK_VERSION};
+    CUnitRecord record;
+    CCommandOutcome outcome;
+    outcome.result = ProgramUnit(m_ctx, request, record);
+    if (!record.time.empty()) {
+        const std::string line = UnitRecordJson(record);
+        outcome.output = line + "\n";
+        outcome.fields["record"] = CJson::parse(line);
+    }
+    return outcome;
+}
+
+CCommandOutcome CCommandRunner::Pool()
+{
+    CCommandOutcome outcome;
+    CPoolStatus status;
+    std::string error;
+    const auto pool = OpenAddressPool(m_options.poolPath);
+    if (!pool->Status(status, error)) {
+        m_ctx.op.Error(error);
+        outcome.result = ProcedureResult::Failed;
+        outcome.fields["error"] = error;
+        return outcome;
+    }
+    const std::string last = status.AnyHanded() ? DeviceAddressText(status.LastHanded()) : "none";
+    outcome.output = "left " + std::to_string(status.Left()) + "\nlast-handed " + last + "\n";
+    outcome.fields["first"] = DeviceAddressText(status.first);
+    outcome.fields["last"] = DeviceAddressText(status.last);
+    outcome.fields["left"] = status.Left();
+    outcome.fields["handed"] = status.handed;
+    outcome.fields["lastHanded"] = status.AnyHanded() ? CJson(last) : CJson(nullptr);
+    return outcome;
 }

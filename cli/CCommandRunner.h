@@ -37,6 +37,8 @@ private:
     CCommandOutcome Dump();
     CCommandOutcome Restore();
     CCommandOutcome Clear();
+    CCommandOutcome Program();
+    CCommandOutcome Pool();
 
     // The table file as the window loads it; false (reported by the reader) when it cannot be used.
     bool LoadTable(std::string& table);

@@ -1,5 +1,6 @@
 #include "tests/cli/CCliProcess.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -115,11 +116,19 @@ CCliResult RunCli(const std::vector<std::string>& arguments, const CCliStreams& 
     if (!streams.bInputTerminal)
         CloseEnd(input.test);
 
-    const auto deadline = std::chrono::steady_clock::now() + RUN_LIMIT;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + RUN_LIMIT;
+    const bool killing = streams.killAfterMs >= 0;
+    const auto killAt = start + std::chrono::milliseconds(streams.killAfterMs);
     while (output.test >= 0 || error.test >= 0) {
         pollfd fds[2] = {{output.test, POLLIN, 0}, {error.test, POLLIN, 0}};
-        const int ready = poll(fds, 2, 200);
-        if (std::chrono::steady_clock::now() > deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        const int waitMs = killing ? static_cast<int>(std::clamp<long long>(
+                                         std::chrono::duration_cast<std::chrono::milliseconds>(killAt - now).count(),
+                                         0, 200))
+                                   : 200;
+        const int ready = poll(fds, 2, waitMs);
+        if (std::chrono::steady_clock::now() > deadline || (killing && std::chrono::steady_clock::now() >= killAt)) {
             kill(pid, SIGKILL);
             break;
         }

@@ -14,6 +14,7 @@ struct CCliStreams {
     std::string input;           // written to standard input, which is then closed
     bool bInputTerminal = false; // standard input is a terminal instead of a pipe
     bool bErrorTerminal = false; // standard error is a terminal instead of a pipe
+    int killAfterMs = -1;        // ended with SIGKILL this long after its start (-1: never)
 };
 
 // Runs the tool with the arguments; standard input is empty unless given.

@@ -10,6 +10,7 @@
 
 #include "production/CFilePool.h"
 #include "production/ProgramUnit.h"
+#include "tests/procedures/CProcedureTest.h"
 #include "tests/production/UnitTable.h"
 #include "tests/tablefile/CTempFolder.h"
 

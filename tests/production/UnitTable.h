@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/procedures/CProcedureTest.h"
+
+using Bytes = std::vector<std::uint8_t>;
 
 // The bytes as a table file: 16 a line behind the address column.
 inline std::string TableFileText(const Bytes& bytes)
