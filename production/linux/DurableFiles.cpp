@@ -155,14 +155,24 @@ bool ReplaceFileDurably(const std::string& path, const std::string& content, std
 
 bool AppendDurably(const std::string& path, const std::string& text, std::string& error)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = Reason("Cannot open", path);
         return false;
     }
     // O_APPEND puts each write at the end; the lock keeps a writer on a share
     // without atomic appends from cutting into another's line.
-    bool done = LockFd(fd) == 0 && WriteAll(fd, text) && fsync(fd) == 0;
+    bool done = LockFd(fd) == 0;
+    if (done) {
+        // A writer killed inside its write leaves a torn line: begin on a fresh one.
+        struct stat info {};
+        char lastByte = '\n';
+        if (fstat(fd, &info) == 0 && info.st_size > 0 && pread(fd, &lastByte, 1, info.st_size - 1) != 1)
+            lastByte = '\n';
+        std::string line(lastByte == '\n' ? 0 : 1, '\n');
+        line += text;
+        done = WriteAll(fd, line) && fsync(fd) == 0;
+    }
     if (!done)
         error = Reason("Cannot write", path);
     if (close(fd) != 0 && done) {

@@ -110,3 +110,13 @@ TEST(RecordLogTest, ALogThatCannotBeWrittenIsNamed)
     EXPECT_NE(error.find("units.jsonl"), std::string::npos) << error;
     EXPECT_FALSE(CanAppend(folder.Path(""), error));
 }
+
+TEST(RecordLogTest, ALineAfterATornOneStillBeginsOnALineOfItsOwn)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write("units.jsonl", "{\"whole\":1}\n{\"torn\":");
+    std::string error;
+    ASSERT_TRUE(AppendDurably(path, "{\"next\":2}\n", error)) << error;
+    ASSERT_TRUE(AppendDurably(path, "{\"then\":3}\n", error)) << error;
+    EXPECT_EQ(ReadWholeFile(path), "{\"whole\":1}\n{\"torn\":\n{\"next\":2}\n{\"then\":3}\n");
+}
