@@ -41,9 +41,9 @@ int LockFd(int fd)
 // The folder's entry for a renamed file survives a power loss only once the folder is synced.
 bool SyncFolderOf(const std::string& path)
 {
-    std::string folder = std::filesystem::path(path).parent_path().string();
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty())
-        folder = ".";
+        folder = std::filesystem::current_path();
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
