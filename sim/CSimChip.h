@@ -7,10 +7,12 @@
 
 #include "sim/SimFault.h"
 
+class CInProcessLine;
+
 // A chip with a 64 KB EEPROM and a 64 KB memory that answers the vendor
-// commands in H4 framing on the master side of a pseudo-terminal. The tool
-// opens the slave side as its serial port. Thread-safe: tests inspect and
-// change it while it serves.
+// commands in H4 framing on the master side of a pseudo-terminal (the tool
+// opens the slave side as its serial port), or on a line inside this process.
+// Thread-safe: tests inspect and change it while it serves.
 class CSimChip {
 public:
     static constexpr std::size_t EEPROM_SIZE = 65536;
@@ -21,7 +23,11 @@ public:
         std::string linkPath;    // a symlink to the slave made here (and removed at Stop)
         bool pace = false;       // hold each answer back by the wire time at the port's speed
         int restoreDelayMs = 50; // how long the restore steps 2 and 3 take
+        bool inProcess = false;  // serve a line inside this process (InProcessLine), not a pseudo-terminal
     };
+
+    // How an in-process line is named: this prefix and a number of its own.
+    static constexpr const char* IN_PROCESS_PORT_PREFIX = "simulated-chip-";
 
     CSimChip();
     explicit CSimChip(Options options);
@@ -30,15 +36,18 @@ public:
     CSimChip(const CSimChip&) = delete;
     CSimChip& operator=(const CSimChip&) = delete;
 
-    // Opens the pseudo-terminal and starts serving. False (with a reason) on failure.
+    // Opens the line and starts serving. False (with a reason) on failure.
     bool Start(std::string* error = nullptr);
     void Stop();
 
-    // The slave's path, the port the tool opens.
+    // The port the tool opens: the slave's path, or the in-process line's name.
     const std::string& SlavePath() const;
+    // The in-process line, or null when the chip serves a pseudo-terminal.
+    CInProcessLine* InProcessLine() const;
 
-    // Closes the master side now, as if the cable were pulled, and opens a new
-    // pseudo-terminal (the link path, if any, follows it) so the tool can reconnect.
+    // Pulls the line now, as if the cable were pulled: the master side closes
+    // and a new pseudo-terminal opens (the link path, if any, follows it), or
+    // the in-process line fails its holder until it connects again.
     void HangUp();
 
     void AddFault(const SimFault& fault);

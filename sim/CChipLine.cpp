@@ -1,0 +1,147 @@
+#include "sim/CChipLine.h"
+
+#include <algorithm>
+
+#include "sim/CFaultTable.h"
+
+namespace {
+
+// Each byte on the line is a start bit, eight data bits and a stop bit.
+constexpr long long BITS_PER_BYTE = 10;
+
+} // namespace
+
+CChipLine::CChipLine(CChipModel& model, CFaultTable& faults, bool pace, std::function<void()> eepromChanged)
+    : m_model(model), m_faults(faults), m_pace(pace), m_eepromChanged(std::move(eepromChanged))
+{
+    m_wire.reserve(2 * CChipModel::MAX_EVENT_SIZE);
+}
+
+void CChipLine::Receive(const std::uint8_t* bytes, std::size_t n, SimClock::time_point arrival, CChipWire& wire)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m_parser.Idle())
+            m_firstByte = arrival;
+        if (m_parser.Push(bytes[i]) && !Answer(m_firstByte, wire)) {
+            // Stopped or hung up in the middle: what else came belongs to the old line.
+            m_parser.Reset();
+            return;
+        }
+    }
+}
+
+void CChipLine::Reset()
+{
+    m_parser.Reset();
+}
+
+std::vector<std::vector<std::uint8_t>> CChipLine::Commands() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_commands;
+}
+
+std::vector<unsigned> CChipLine::CommandSpeeds() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_commandSpeeds;
+}
+
+std::size_t CChipLine::CommandCount() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_commands.size();
+}
+
+void CChipLine::ClearCommands()
+{
+    std::lock_guard lock(m_logMutex);
+    m_commands.clear();
+    m_commandSpeeds.clear();
+}
+
+// False when the answer was cut short by a stop or a hang-up.
+bool CChipLine::Answer(SimClock::time_point arrival, CChipWire& wire)
+{
+    const std::uint8_t* command = m_parser.Command();
+    const std::size_t length = m_parser.Length();
+    std::size_t index = 0;
+    const unsigned speed = wire.Speed();
+    {
+        std::lock_guard lock(m_logMutex);
+        index = m_commands.size();
+        m_commands.emplace_back(command, command + length);
+        m_commandSpeeds.push_back(speed);
+    }
+    const std::uint16_t opcode = CChipModel::OpcodeOf(command);
+    m_faults.Match(index, opcode, m_plan);
+    if (m_plan.HangUp()) {
+        wire.HangUp();
+        return false;
+    }
+
+    const int workMs = m_model.WorkMs(command, length);
+    if (workMs > 0 && !wire.WaitUntil(SimClock::now() + std::chrono::milliseconds(workMs)))
+        return false;
+
+    std::size_t eventLength = 0;
+    if (m_plan.FailsWithStatus()) {
+        eventLength = CChipModel::StatusEvent(opcode, m_plan.StatusValue(), m_event.data());
+    } else {
+        const CChipModel::Result result = m_model.Execute(command, length, m_event.data());
+        eventLength = result.eventLength;
+        if (result.eepromChanged && m_eepromChanged)
+            m_eepromChanged();
+    }
+    if (m_plan.NoAnswer())
+        return true;
+    if (m_plan.Any())
+        eventLength = m_plan.ShapeEvent(command, m_event.data(), eventLength);
+    m_plan.BuildWire(m_event.data(), eventLength, m_wire);
+
+    SimClock::time_point deadline = WireDeadline(arrival, 1 + length, wire);
+    if (m_plan.LateMs() > 0)
+        deadline = std::max(deadline, arrival + std::chrono::milliseconds(m_plan.LateMs()));
+    if (deadline > arrival && !wire.WaitUntil(deadline))
+        return false;
+    return Send(wire);
+}
+
+// When the last byte of the answer would leave a real line: the command's
+// bytes came in and the answer's go out at the speed the tool set.
+SimClock::time_point CChipLine::WireDeadline(SimClock::time_point arrival, std::size_t commandBytes,
+                                             CChipWire& wire) const
+{
+    if (!m_pace)
+        return arrival;
+    const unsigned baud = wire.Speed();
+    if (baud == 0)
+        return arrival;
+    const long long bits = static_cast<long long>(commandBytes + m_wire.size()) * BITS_PER_BYTE;
+    return arrival + std::chrono::nanoseconds(bits * 1000000000LL / baud);
+}
+
+bool CChipLine::Send(CChipWire& wire)
+{
+    if (!m_plan.Split())
+        return wire.Write(m_wire.data(), m_wire.size());
+    std::size_t sent = 0;
+    std::size_t chunk = 0;
+    const std::vector<int>& chunks = m_plan.Chunks();
+    while (sent < m_wire.size()) {
+        if (sent > 0 && m_plan.SplitGapMs() > 0 &&
+            !wire.WaitUntil(SimClock::now() + std::chrono::milliseconds(m_plan.SplitGapMs())))
+            return false;
+        // The listed chunk sizes, then the rest in one piece (no list: byte by byte).
+        std::size_t size = m_wire.size() - sent;
+        if (chunks.empty())
+            size = 1;
+        else if (chunk < chunks.size() && chunks[chunk] > 0)
+            size = std::min<std::size_t>(size, static_cast<std::size_t>(chunks[chunk]));
+        ++chunk;
+        if (!wire.Write(m_wire.data() + sent, size))
+            return false;
+        sent += size;
+    }
+    return true;
+}
