@@ -8,6 +8,7 @@
 #include "app/StartOptions.h"
 #include "app/ports/linux/CUdevPortSource.h"
 #include "sim/CSimChip.h"
+#include "simport/CSimulatedPort.h"
 
 namespace {
 
@@ -66,9 +67,12 @@ bool CTalvikApp::StartSimulatedChip(const std::string& imagePath, std::string* e
 {
     CSimChip::Options simOptions;
     simOptions.imagePath = imagePath;
+    simOptions.inProcess = true;
     m_sim = std::make_unique<CSimChip>(simOptions);
-    if (m_sim->Start(error))
+    if (m_sim->Start(error)) {
+        m_simPort = ServeAsPort(*m_sim);
         return true;
+    }
     m_sim.reset();
     return false;
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "link/CSerialPort.h"
+
 class CSimChip;
 class CTalvikDlg;
 
@@ -23,5 +25,6 @@ private:
     static void SaveScreenshot(CTalvikDlg& dlg, const QString& path);
 
     std::unique_ptr<CSimChip> m_sim; // outlives the window, which may still talk to it
+    std::unique_ptr<CInProcessPortName> m_simPort; // the chip's name as a port
     int m_nExitCode = 0;
 };

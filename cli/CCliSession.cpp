@@ -6,6 +6,7 @@
 #include "cli/FieldChecks.h"
 #include "cli/Terminal.h"
 #include "sim/CSimChip.h"
+#include "simport/CSimulatedPort.h"
 
 namespace {
 
@@ -112,12 +113,15 @@ ProcedureResult CCliSession::PrepareLink(CLinkSettings& link, std::string& reaso
     if (m_options.bSimulate) {
         CSimChip::Options simOptions;
         simOptions.imagePath = m_options.simulateImage;
+        // In this process: no pseudo-terminal needed, so it runs wherever the tool does.
+        simOptions.inProcess = true;
         m_simChip = std::make_unique<CSimChip>(simOptions);
         std::string error;
         if (!m_simChip->Start(&error)) {
             reason = "The simulated chip could not start: " + error;
             return ProcedureResult::Failed;
         }
+        m_simPort = ServeAsPort(*m_simChip);
         link.port = m_simChip->SlavePath();
     }
     return ProcedureResult::Done;

@@ -9,6 +9,7 @@
 #include "cli/CTerminalWriter.h"
 #include "cli/CCommandRunner.h"
 #include "link/CBtsnoopTrace.h"
+#include "link/CSerialPort.h"
 #include "procedures/CProcedureContext.h"
 
 class CSimChip;
@@ -42,4 +43,5 @@ private:
     CBtsnoopTrace m_trace;
     bool m_bTracing = false;
     std::unique_ptr<CSimChip> m_simChip;
+    std::unique_ptr<CInProcessPortName> m_simPort; // the chip's name as a port, while it serves
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,3 +41,22 @@ public:
 
 // The serial port of the platform the tool was built for.
 std::unique_ptr<CSerialPort> CreateSerialPort();
+
+// The port that opens path: one served inside this process under that name
+// (the simulated chip), else the platform's.
+std::unique_ptr<CSerialPort> CreateSerialPortFor(const std::string& path);
+
+// Makes path a port served inside this process while the registration lives.
+class CInProcessPortName {
+public:
+    using Maker = std::function<std::unique_ptr<CSerialPort>()>;
+
+    CInProcessPortName(std::string path, Maker maker);
+    ~CInProcessPortName();
+
+    CInProcessPortName(const CInProcessPortName&) = delete;
+    CInProcessPortName& operator=(const CInProcessPortName&) = delete;
+
+private:
+    const std::string m_path;
+};

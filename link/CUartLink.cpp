@@ -11,7 +11,7 @@ constexpr std::uint8_t H4_COMMAND = 0x01;
 } // namespace
 
 CUartLink::CUartLink(const std::string& portName, std::uint32_t speed, COperator& op, CPacketTrace* trace)
-    : CHciLink(portName, speed, op, trace, CreateSerialPort())
+    : CHciLink(portName, speed, op, trace, CreateSerialPortFor(portName))
 {
 }
 
