@@ -117,6 +117,13 @@ SimFault SlowAnswers(int opcode, int gapMs)
     return fault;
 }
 
+SimFault HeldAnswer(int opcode)
+{
+    SimFault fault = SlowAnswers(opcode, HOLD_MS);
+    fault.times = 1;
+    return fault;
+}
+
 QByteArray ToQt(const Bytes& bytes)
 {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));

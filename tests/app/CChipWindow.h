@@ -71,6 +71,13 @@ constexpr std::uint8_t OCF_READ_EEPROM = 0x29;
 SimFault FaultAt(SimFault::Kind kind, int commandIndex, int dataBytes = 0);
 // Every answer to commands of the opcode held back by gapMs, so that a test can act meanwhile.
 SimFault SlowAnswers(int opcode, int gapMs);
+// Long enough for a test's clicks and checks while an answer is held, on a
+// loaded machine too, and short enough to leave the answer half of the
+// command's time-out to reach the link.
+constexpr int HOLD_MS = 1000;
+// The next answer to a command of the opcode held back by HOLD_MS. Of two
+// faults on one command the one added last decides, so add it after SlowAnswers.
+SimFault HeldAnswer(int opcode);
 
 // Bytes as Qt Test's data columns carry them.
 QByteArray ToQt(const Bytes& bytes);

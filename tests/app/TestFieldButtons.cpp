@@ -259,7 +259,7 @@ void TestFieldButtons::WindowTakesNoOtherInputWhileAReadWaits()
 {
     CChipWindow w;
     QVERIFY(w.started && w.window.ok);
-    w.chip.AddFault(SlowAnswers(0xFC29, 300));
+    w.chip.AddFault(HeldAnswer(0xFC29));
     QSignalSpy writeClicks(w.Button(IDC_WRITE_E2PROM), &QAbstractButton::clicked);
 
     w.Press(IDC_READ_E2PROM);

@@ -225,6 +225,7 @@ void TestTableButtons::VerifyErasesTheOldVerdictAndDisablesItsButtonWhileItRuns(
     QVERIFY(VerdictPixels(w.dlg, QColor(0, 0, 255)) > 20);
 
     w.chip.AddFault(SlowAnswers(0xFC29, 50));
+    w.chip.AddFault(HeldAnswer(0xFC29));
     w.Press(IDC_VERIFY);
     QVERIFY(!w.dlg.m_btnVerify->isEnabled());
     QCOMPARE(w.dlg.Model().m_nVerdict, VERDICT_NONE);

@@ -132,6 +132,7 @@ void TestWriteTableButton::WindowStaysUsableButRefusesTheChipDuringAWrite()
     const Bytes image = PatternImage(400);
     QVERIFY(w.LoadTable(TableOf(image)));
     w.chip.AddFault(SlowAnswers(0xFC27, 150));
+    w.chip.AddFault(HeldAnswer(0xFC27));
     QSignalSpy bar(w.Bar(), &QProgressBar::valueChanged);
 
     w.Press(IDC_WRITE_TABLE);
@@ -171,6 +172,7 @@ void TestWriteTableButton::ClosingWaitsForTheWrite()
     QVERIFY(w.started && w.window.ok);
     QVERIFY(w.LoadTable(TableOf(PatternImage(240))));
     w.chip.AddFault(SlowAnswers(0xFC27, 150));
+    w.chip.AddFault(HeldAnswer(0xFC27));
 
     w.Press(IDC_WRITE_TABLE);
     QVERIFY(QTest::qWaitFor([&] { return w.dlg.IsTableWriting() && !w.dlg.m_btnWriteTable->isEnabled(); }));

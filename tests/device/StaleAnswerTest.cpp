@@ -25,7 +25,9 @@ TEST(VendorDeviceStaleAnswer, ReadNeverTakesTheLateAnswerToAnEarlierReadAsItsOwn
     SimFault late;
     late.kind = SimFault::Kind::Late;
     late.commandIndex = 0;
-    late.gapMs = static_cast<int>(COMMAND_TIMEOUT_MS) + 300;
+    // Half a time-out after the first read gave up: the next read is sent by
+    // then, even on a loaded machine, and is still waiting for its answer.
+    late.gapMs = static_cast<int>(COMMAND_TIMEOUT_MS * 3 / 2);
     chip.AddFault(late);
 
     CCapturedOperator op;

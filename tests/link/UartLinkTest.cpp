@@ -193,9 +193,9 @@ TEST_F(UartLinkHangUp, BetweenCommandsIsReportedAndTheNextCommandReopens)
     ASSERT_TRUE(Send(link, ReadCommand(0, 4)));
     m_chip->HangUp();
     // The reader reports it on its own; the next command then finds the new line.
-    for (int i = 0; i < 500 && m_op.Texts().empty(); ++i)
-        usleep(2000);
-    EXPECT_EQ(m_op.Texts(), std::vector<std::string> {"Error in Communications!"});
+    const auto texts = SettledValue([this] { return m_op.Texts(); }, [](const auto& t) { return !t.empty(); },
+                                    std::chrono::seconds(10));
+    EXPECT_EQ(texts, std::vector<std::string> {"Error in Communications!"});
     // The lost port is let go at once, not only at the next command.
     EXPECT_EQ(SettledCount(DescriptorCount, closedDescriptors), closedDescriptors);
     ASSERT_TRUE(Send(link, ReadCommand(0, 4)));

@@ -37,11 +37,12 @@ TEST_F(UartLinkTimeout, NoAnswerFailsAndTheNextCommandIsAnsweredRight)
 
 TEST_F(UartLinkTimeout, PartialAnswerIsNotCarriedIntoTheNextCommand)
 {
-    // Five bytes come in time, the rest after the time-out.
-    Hit(SimFault::Kind::Split, 2300, {5});
+    // Five bytes come in time, the rest 300 ms after the time-out.
+    Hit(SimFault::Kind::Split, static_cast<int>(COMMAND_TIMEOUT_MS) + 300, {5});
     CUartLink link(m_chip->SlavePath(), 115200, m_op);
     EXPECT_FALSE(Send(link, ReadCommand(0, 0x10)));
-    usleep(600 * 1000); // let the rest of the old answer arrive first
+    // Let the rest of the old answer arrive first, with time to spare on a loaded machine.
+    usleep(1500 * 1000);
     ExpectNextReadAnsweredRight(link);
 }
 
