@@ -2,6 +2,9 @@
 # not run. Each machine boots this host's Debian kernel under qemu on an
 # initramfs of busybox, the tool's programs and the modules it needs, runs its
 # /init and prints a verdict line "TALVIK-<NAME>-VM: PASS" (or FAIL at ...).
+# Builds go ci_jobs wide and a boot's time limit is given for 8 cores, stretched
+# on fewer (scripts/ci-budget.sh).
+. "$root/scripts/ci-budget.sh"
 
 # vm_missing NAME REASON: a tool is missing; fatal in CI, a skip elsewhere.
 vm_missing() {
@@ -38,7 +41,7 @@ vm_build() {
   shift
   echo "-- building into $build"
   cmake -S "$root" -B "$build" -G Ninja -DTALVIK_BUILD_GUI=OFF -DTALVIK_BUILD_BENCH=OFF -DTALVIK_BUILD_TESTS=ON >/dev/null
-  cmake --build "$build" --target "$@" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+  cmake --build "$build" --target "$@" -j "$ci_jobs"
 }
 
 # vm_image DIR INIT: a fresh image folder with busybox, the shared guest
@@ -94,7 +97,7 @@ vm_boot() {
 
   log=$image.console.log
   set +e
-  timeout "$seconds" qemu-system-x86_64 -accel tcg -m 512 -smp 1 -nographic -no-reboot \
+  timeout "$(ci_limit "$seconds")" qemu-system-x86_64 -accel tcg -m 512 -smp 1 -nographic -no-reboot \
     -kernel "$kernel" -initrd "$image.initramfs.gz" \
     -append "console=ttyS0 panic=-1 loglevel=4" "$@" </dev/null >"$log" 2>&1
   status=$?
