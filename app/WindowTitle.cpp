@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "version/BuildStamp.h"
+
 namespace {
 
 constexpr int CAPTION_LIMIT = 49;
@@ -18,6 +20,6 @@ QString WindowTitle(const QString& caption, const char* buildDate, const char* b
 
 QString BuildWindowTitle()
 {
-    // The build system gives the stamp in __DATE__ / __TIME__ form.
+    // The build writes the stamp in __DATE__ / __TIME__ form.
     return WindowTitle(QString::fromLatin1(WINDOW_CAPTION), TALVIK_BUILD_DATE, TALVIK_BUILD_TIME);
 }
