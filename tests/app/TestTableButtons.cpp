@@ -1,6 +1,8 @@
 // Loading a table and verifying the chip against it, end to end through the window.
 #include <QFileDialog>
+#include <filesystem>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
 #include <QComboBox>
 
@@ -37,6 +39,7 @@ private slots:
     void FailedOrCancelledLoadLeavesNoTableForVerification_data();
     void FailedOrCancelledLoadLeavesNoTableForVerification();
     void TheRealDialogAsksForATextFile();
+    void AllFilesListsNamesWithoutADot();
     void VerifyReportsInTheFieldsAndTheVerdict_data();
     void VerifyReportsInTheFieldsAndTheVerdict();
     void VerifyErasesTheOldVerdictAndDisablesItsButtonWhileItRuns();
@@ -142,6 +145,31 @@ void TestTableButtons::TheRealDialogAsksForATextFile()
     QVERIFY(!confirmsOverwrite);
     QCOMPARE(w.Boxes(), std::vector<std::string>{"app|Could not open file!"});
     QVERIFY(!w.dlg.Model().m_bTableLoaded);
+}
+
+void TestTableButtons::AllFilesListsNamesWithoutADot()
+{
+    CTempFolder folder;
+    for (const char* name : {"a.txt", "b.bin", "README"})
+        folder.Write(name, "0000 00\n");
+    QFileDialog dialog;
+    ConfigureTextFileDialog(dialog, QStringLiteral("E2PROM Table File:"));
+    dialog.setDirectory(QString::fromStdString(std::filesystem::path(folder.Path("x")).parent_path().string()));
+    dialog.show();
+    auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    QVERIFY(view);
+    const auto listed = [view] {
+        QStringList names;
+        for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
+            names << view->model()->index(i, 0, view->rootIndex()).data().toString();
+        names.sort();
+        return names;
+    };
+    QTRY_COMPARE(listed(), QStringList{QStringLiteral("a.txt")});
+    dialog.selectNameFilter(QStringLiteral("All Files (*.*)"));
+    QTRY_COMPARE(listed(), (QStringList{QStringLiteral("README"), QStringLiteral("a.txt"), QStringLiteral("b.bin")}));
+    dialog.selectNameFilter(QStringLiteral("TXT Files (*.txt)"));
+    QTRY_COMPARE(listed(), QStringList{QStringLiteral("a.txt")});
 }
 
 void TestTableButtons::VerifyReportsInTheFieldsAndTheVerdict_data()
