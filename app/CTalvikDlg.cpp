@@ -40,6 +40,13 @@ int ControlIdOf(const QWidget* widget)
     return 0;
 }
 
+// Selecting and copying the text of a read-only field (the data read): nothing reaches the field by it.
+bool IsResultFieldCopy(const QWidget* widget, const QKeyEvent& key)
+{
+    const auto* field = qobject_cast<const QLineEdit*>(widget);
+    return field && field->isReadOnly() && (key.matches(QKeySequence::Copy) || key.matches(QKeySequence::SelectAll));
+}
+
 bool IsInputEvent(QEvent::Type type)
 {
     switch (type) {
@@ -93,9 +100,11 @@ QWidget* MakeWidget(const CControlSpec& spec, QWidget* parent)
         if (spec.style & STYLE_UPPER_CASE)
             field->setValidator(new CUpperCaseValidator(field));
         field->setReadOnly(spec.style & STYLE_READ_ONLY);
-        if (IsHexFilteredId(spec.id)) {
-            // Only typed hex digits may reach these fields: no pasting by menu, drop or input method.
+        // Only typed hex digits may reach these fields: no pasting by menu, drop or input method.
+        // A read-only field keeps its menu, which offers copying and no paste.
+        if (IsHexFilteredId(spec.id) && !(spec.style & STYLE_READ_ONLY))
             field->setContextMenuPolicy(Qt::NoContextMenu);
+        if (IsHexFilteredId(spec.id)) {
             field->setAcceptDrops(false);
             field->setAttribute(Qt::WA_InputMethodEnabled, false);
         }
@@ -441,7 +450,7 @@ bool CTalvikDlg::IsFilteredHexKey(const QEvent* event) const
     if (!focus || focus->window() != this || !IsHexFilteredId(ControlIdOf(focus)))
         return false;
     const auto& key = static_cast<const QKeyEvent&>(*event);
-    if (!CarriesCharacter(key))
+    if (!CarriesCharacter(key) || IsResultFieldCopy(focus, key))
         return false;
     // A button does nothing with a typed character, but Qt presses it with the
     // space key's character; let that through so the button stays usable by keyboard.
@@ -464,6 +473,8 @@ bool CTalvikDlg::IsHexFieldPaste(QObject* watched, const QEvent* event) const
         return static_cast<const QMouseEvent*>(event)->button() == Qt::MiddleButton;
     case QEvent::KeyPress: {
         const auto* key = static_cast<const QKeyEvent*>(event);
+        if (IsResultFieldCopy(field, *key))
+            return false;
         return key->matches(QKeySequence::Paste) || key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut);
     }
     default:

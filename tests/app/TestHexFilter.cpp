@@ -66,6 +66,8 @@ private slots:
     void TypingIntoAField();
     void PasteShortcutOnlyWorksInTheNameField();
     void HexFieldsOfferNoPasteByMenuOrDrop();
+    void DataReadCanBeCopiedButNotChanged_data();
+    void DataReadCanBeCopiedButNotChanged();
     void SizeListTakesDigitsButNotOtherLetters();
     void ButtonInTheRangeStillPressesWithSpace();
 };
@@ -150,10 +152,44 @@ void TestHexFilter::HexFieldsOfferNoPasteByMenuOrDrop()
         auto* field = qobject_cast<QLineEdit*>(w.dlg.Control(id));
         if (!field)
             continue;
-        QCOMPARE(field->contextMenuPolicy(), Qt::NoContextMenu);
+        // The data read keeps its menu: it copies, and a read-only field offers no paste.
+        QCOMPARE(field->contextMenuPolicy(), field->isReadOnly() ? Qt::DefaultContextMenu : Qt::NoContextMenu);
         QVERIFY(!field->acceptDrops());
     }
     QCOMPARE(w.dlg.m_editName->contextMenuPolicy(), Qt::DefaultContextMenu);
+}
+
+void TestHexFilter::DataReadCanBeCopiedButNotChanged_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QByteArray>("keys");
+    QTest::newRow("E2PROM data, Ctrl+C") << IDC_EDIT_READ_E2PROM_DATA << QByteArray("\x01" "c");
+    QTest::newRow("E2PROM data, Ctrl+Insert") << IDC_EDIT_READ_E2PROM_DATA << QByteArray("\x01\x06");
+    QTest::newRow("memory data, Ctrl+C") << IDC_EDIT_READ_MEM_DATA << QByteArray("\x01" "c");
+    QTest::newRow("memory data, Ctrl+Insert") << IDC_EDIT_READ_MEM_DATA << QByteArray("\x01\x06");
+}
+
+void TestHexFilter::DataReadCanBeCopiedButNotChanged()
+{
+    QFETCH(int, id);
+    QFETCH(QByteArray, keys);
+    CShownWindow w;
+    QVERIFY(w.ok);
+    auto* field = w.Get<QLineEdit>(id);
+    field->setText(QStringLiteral("AB0C"));
+    field->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("12"));
+    for (char key : keys) {
+        if (key == 'c')
+            QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+        else
+            Type(field, QByteArray(1, key));
+    }
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("AB0C"));
+    // Neither typing, pasting nor cutting changes it.
+    field->setCursorPosition(4);
+    Type(field, QByteArray("1\b\x16\x05\x01\x18\x07"));
+    QCOMPARE(field->text(), QStringLiteral("AB0C"));
 }
 
 void TestHexFilter::SizeListTakesDigitsButNotOtherLetters()
