@@ -1,4 +1,6 @@
 // The port list, the speed list and the Interface radios.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QRadioButton>
 
@@ -16,6 +18,7 @@ private slots:
     void PortListFollowsTheSource();
     void UsbDisablesBothListsAndKeepsPortAndSpeed();
     void UartReadsPortAndSpeedAfresh();
+    void ToggledByAnAssistiveToolTheRadiosActAsOnAClick();
     void SelectingASpeedSetsIt_data();
     void SelectingASpeedSetsIt();
     void SelectingAPortSetsItsPath();
@@ -104,6 +107,30 @@ void TestLinkSettings::UartReadsPortAndSpeedAfresh()
     const CLinkSettings settings = w.dlg.LinkSettings();
     QCOMPARE(settings.port, std::string("/dev/ttyS1"));
     QCOMPARE(settings.baud, 9600u);
+}
+
+void TestLinkSettings::ToggledByAnAssistiveToolTheRadiosActAsOnAClick()
+{
+    CShownWindow w(std::vector<CPortEntry>{{"ttyS0", "/dev/ttyS0"}});
+    QVERIFY(w.ok);
+    const auto toggle = [](QRadioButton* radio) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(radio);
+        QVERIFY(accessible && accessible->actionInterface());
+        QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    toggle(w.dlg.m_radioUsb);
+    QVERIFY(w.dlg.m_radioUsb->isChecked());
+    QVERIFY(!w.dlg.m_radioUart->isChecked());
+    QVERIFY(!w.dlg.m_comboPort->isEnabled());
+    QVERIFY(!w.dlg.m_comboBaud->isEnabled());
+    QCOMPARE(w.dlg.LinkSettings().kind, LINK_USB);
+
+    toggle(w.dlg.m_radioUart);
+    QVERIFY(w.dlg.m_radioUart->isChecked());
+    QVERIFY(w.dlg.m_comboPort->isEnabled());
+    QCOMPARE(w.dlg.LinkSettings().kind, LINK_UART);
+    QCOMPARE(w.dlg.LinkSettings().port, std::string("/dev/ttyS0"));
 }
 
 void TestLinkSettings::SelectingASpeedSetsIt_data()
