@@ -41,9 +41,15 @@ void CWindowProgress::Apply()
         changes.swap(m_changes);
     }
     for (const CChange& change : changes) {
-        if (change.range)
-            m_bar->setRange(change.low, change.high);
-        else if (m_bar->minimum() <= m_bar->maximum())
+        if (change.range) {
+            // An empty range means nothing to do; the bar would show it as "busy"
+            // and keep moving, so it shows an empty bar that stands still instead.
+            m_bEmptyRange = change.high <= change.low;
+            m_bar->setRange(change.low, m_bEmptyRange ? change.low + 1 : change.high);
+            if (m_bEmptyRange)
+                m_bar->setValue(change.low);
+        } else if (!m_bEmptyRange) {
             m_bar->setValue(std::clamp(change.low, m_bar->minimum(), m_bar->maximum())); // the bar ignores values outside its range
+        }
     }
 }

@@ -28,6 +28,7 @@ private:
     void Apply();
 
     QProgressBar* m_bar; // owned by the window
+    bool m_bEmptyRange = false; // only touched on the bar's thread
     std::mutex m_mutex;
     std::vector<CChange> m_changes;
 };

@@ -30,6 +30,8 @@ private slots:
     void RequestArrivingWhileABoxIsOpenWaitsForIt();
     void ShutdownAnswersNoWithoutABox();
     void ProgressFromAnotherThreadArrivesInOrderAndCoalesced();
+    void EmptyProgressRangeStandsStill_data();
+    void EmptyProgressRangeStandsStill();
     void BusyWorkLocksInputButKeepsTheWindowAlive();
     void BackgroundWorkLeavesTheWindowUsable();
 };
@@ -206,6 +208,39 @@ void TestWindowOperator::ProgressFromAnotherThreadArrivesInOrderAndCoalesced()
     // Out of range positions stop at the ends, as the bar of the dialog does.
     w.dlg.Progress().SetPos(250);
     QCOMPARE(bar->value(), 100);
+}
+
+void TestWindowOperator::EmptyProgressRangeStandsStill_data()
+{
+    QTest::addColumn<int>("low");
+    QTest::addColumn<int>("high");
+    QTest::newRow("0 to 0") << 0 << 0;
+    QTest::newRow("5 to 5") << 5 << 5;
+    QTest::newRow("upside down") << 10 << 3;
+}
+
+void TestWindowOperator::EmptyProgressRangeStandsStill()
+{
+    QFETCH(int, low);
+    QFETCH(int, high);
+    CShownWindow w;
+    QProgressBar* bar = w.dlg.m_progress;
+    CProgress& progress = w.dlg.Progress();
+    progress.SetRange(0, 100);
+    progress.SetPos(70);
+    progress.SetRange(low, high);
+    progress.SetPos(high);
+    progress.SetPos(low + 50);
+    // A bar whose ends are equal shows "busy" and keeps moving; this one is empty and still.
+    QVERIFY(bar->minimum() < bar->maximum());
+    QCOMPARE(bar->value(), low);
+    QCOMPARE(bar->minimum(), low);
+
+    // The next real range moves it again.
+    progress.SetRange(0, 10);
+    progress.SetPos(4);
+    QCOMPARE(bar->value(), 4);
+    QCOMPARE(bar->maximum(), 10);
 }
 
 void TestWindowOperator::BusyWorkLocksInputButKeepsTheWindowAlive()
