@@ -303,7 +303,8 @@ void TestTableButtons::BulkReadMovesTheBar()
     QVERIFY(std::equal(read.begin(), read.begin() + n, image.begin()));
     QCOMPARE(read[n], std::uint8_t(0xEE));
     QCOMPARE(w.Bar()->minimum(), 0);
-    QCOMPARE(w.Bar()->maximum(), n);
+    // Nothing to read leaves the bar empty and still (a range of 0 to 0 would show "busy").
+    QCOMPARE(w.Bar()->maximum(), n == 0 ? 1 : n);
     QCOMPARE(w.Bar()->value(), n);
 }
 

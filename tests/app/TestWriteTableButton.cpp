@@ -97,7 +97,8 @@ void TestWriteTableButton::WritesTheTableInRuns()
 
     QVERIFY(w.Click(IDC_WRITE_TABLE));
     QCOMPARE(Sent(w.chip), commands);
-    QCOMPARE(w.Bar()->maximum(), barMax);
+    // Nothing to write leaves the bar empty and still (a range of 0 to 0 would show "busy").
+    QCOMPARE(w.Bar()->maximum(), barMax == 0 ? 1 : barMax);
     QCOMPARE(w.Bar()->value(), barValue);
     const std::vector<std::string> boxes = w.Boxes();
     QVERIFY(boxes.size() >= 2);
