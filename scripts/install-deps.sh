@@ -13,6 +13,13 @@ packages=(
   tshark
   qemu-system-x86 linux-image-amd64 busybox-static kmod cpio
   xvfb xauth imagemagick fonts-dejavu-core
+  help2man
+  librsvg2-bin
+  dpkg-dev
+  file
+  groff-base
+  debootstrap
+  bash-completion
 )
 
 as_root=()

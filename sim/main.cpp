@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     std::vector<std::string> faultTexts;
 
     CLI::App app{"Simulated chip: answers the vendor commands in H4 framing on a pseudo-terminal.\n"
-                 "Prints the port's path as its first line, then serves until SIGINT or SIGTERM."};
+                 "Prints the port's path as its first line, then serves until SIGINT or SIGTERM.",
+                 "talvik-sim"};
     app.set_version_flag("--version", VersionText("talvik-sim"), "Print the version and the build stamp, then exit");
     app.add_option("--link", options.linkPath, "Also make a symlink to the port here");
     app.add_option("--image", options.imagePath, "Keep the EEPROM in this file (loaded at start, saved after each write)");
@@ -31,7 +32,13 @@ int main(int argc, char** argv)
     app.add_flag("--report-speeds", reportSpeeds,
                  "At the end, print the speeds the commands came at, each once, in the order first seen");
     app.footer(FaultTextHelp());
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // --help and --version end with 0; every refusal with 2, as a bad fault does.
+        const int status = app.exit(error);
+        return status == 0 ? 0 : 2;
+    }
 
     std::vector<SimFault> faults;
     for (const std::string& text : faultTexts) {

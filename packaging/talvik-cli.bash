@@ -1,0 +1,141 @@
+# bash completion for talvik-cli.
+# The commands, the options and the values of --baud and --size are read from
+# the program's own --help (once per shell), so they are always the ones the
+# installed program takes; --port offers what `talvik-cli ports` lists; the
+# table, the dump file, the image and any other file argument complete as files.
+
+_talvik_cli_learn()
+{
+    local program=$1
+    [[ ${_talvik_cli_learnt-} == "$program" ]] && return 0
+    local help
+    help=$("$program" --help 2>/dev/null) || return 1
+
+    _talvik_cli_options=() _talvik_cli_commands=()
+    declare -gA _talvik_cli_value=() _talvik_cli_args=() _talvik_cli_flags=()
+    _talvik_cli_speeds=() _talvik_cli_sizes=()
+    local line section= head name rest word
+    while IFS= read -r line; do
+        case $line in
+        Options:) section=options; continue ;;
+        Commands:) section=commands; continue ;;
+        [A-Za-z]*) section=; continue ;;
+        esac
+        # An entry's line; the lines that carry on its description are indented further.
+        [[ $line =~ ^\ \ ([^ ].*)$ ]] || continue
+        # The first column, up to the gap before the description.
+        head=${BASH_REMATCH[1]%%  *}
+        rest=${BASH_REMATCH[1]:${#head}}
+        read -r name word <<<"$head"
+        if [[ $section == options ]]; then
+            name=${name#-?,}
+            [[ $name == --* ]] || continue
+            _talvik_cli_options+=("$name")
+            # An option with a value shows its name (PORT, N, [=IMAGE]) after it.
+            [[ -n $word ]] && _talvik_cli_value[$name]=$word
+            case $name in
+            --baud) for word in $rest; do [[ $word =~ ^[0-9]{3,}$ ]] && _talvik_cli_speeds+=("$word"); done ;;
+            --size) for word in $rest; do [[ $word =~ ^[0-9]+K$ ]] && _talvik_cli_sizes+=("$word"); done ;;
+            esac
+        elif [[ $section == commands ]]; then
+            _talvik_cli_commands+=("$name")
+            local args= flags=
+            for word in ${head#"$name"}; do
+                if [[ $word == \[--* ]]; then
+                    word=${word#[}
+                    flags+=" ${word%]}"
+                else
+                    args+=" $word"
+                fi
+            done
+            _talvik_cli_args[$name]=$args
+            _talvik_cli_flags[$name]=$flags
+        fi
+    done <<<"$help"
+    _talvik_cli_learnt=$program
+}
+
+_talvik_cli_files()
+{
+    compopt -o filenames 2>/dev/null
+    COMPREPLY=($(compgen -f -- "$1"))
+}
+
+_talvik_cli()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local program=${COMP_WORDS[0]}
+    COMPREPLY=()
+    _talvik_cli_learn "$program" || return 0
+
+    # --simulate=IMAGE: bash splits the word at "=".
+    if [[ $cur == = && $prev == --simulate ]]; then
+        _talvik_cli_files ""
+        return 0
+    fi
+    if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 2]} == --simulate ]]; then
+        _talvik_cli_files "$cur"
+        return 0
+    fi
+
+    # The value of an option.
+    local wanted=${_talvik_cli_value[$prev]-}
+    if [[ -n $wanted && $wanted != \[* ]]; then
+        case $prev in
+        --baud) COMPREPLY=($(compgen -W "${_talvik_cli_speeds[*]}" -- "$cur")) ;;
+        --size) COMPREPLY=($(compgen -W "${_talvik_cli_sizes[*]}" -- "$cur")) ;;
+        --port)
+            if [[ $cur == */* ]]; then
+                _talvik_cli_files "$cur"
+            else
+                local ports
+                ports=$("$program" ports 2>/dev/null)
+                COMPREPLY=($(compgen -W "$ports" -- "$cur"))
+            fi
+            ;;
+        *) _talvik_cli_files "$cur" ;;
+        esac
+        return 0
+    fi
+
+    # The command, and how many of its arguments are already there.
+    local i word command= given=0
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if [[ $word == -* ]]; then
+            wanted=${_talvik_cli_value[$word]-}
+            [[ -n $wanted && $wanted != \[* ]] && ((i++))
+            continue
+        fi
+        [[ $word == = ]] && { ((i++)); continue; }
+        if [[ -z $command ]]; then
+            [[ -n ${_talvik_cli_args[$word]+set} ]] && command=$word
+        else
+            ((given++))
+        fi
+    done
+
+    if [[ $cur == -* ]]; then
+        local offered="${_talvik_cli_options[*]}"
+        [[ -n $command ]] && offered+=" ${_talvik_cli_flags[$command]}"
+        COMPREPLY=($(compgen -W "$offered" -- "$cur"))
+        return 0
+    fi
+    if [[ -z $command ]]; then
+        COMPREPLY=($(compgen -W "${_talvik_cli_commands[*]}" -- "$cur"))
+        return 0
+    fi
+
+    local args=(${_talvik_cli_args[$command]})
+    local arg=${args[given]-}
+    case $arg in
+    '') ;;
+    *'|'*) COMPREPLY=($(compgen -W "${arg//|/ }" -- "$cur")) ;;
+    ADDR | LEN | DATA | NAME) ;;
+    *) _talvik_cli_files "$cur" ;;
+    esac
+    return 0
+}
+
+complete -F _talvik_cli talvik-cli
