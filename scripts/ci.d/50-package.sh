@@ -40,7 +40,7 @@ tarball=$cache/bookworm-minbase.tgz
 $sudo mkdir -p "$cache/archives/partial"
 if [ ! -s "$tarball" ]; then
   scratch=$(mktemp -d /var/tmp/talvik-base.XXXXXX)
-  $sudo timeout "$(limit 600)" debootstrap --variant=minbase --make-tarball="$tarball.new" bookworm "$scratch" "$mirror"
+  $sudo timeout "$(limit 600)" debootstrap --variant=minbase --make-tarball="$tarball.new" bookworm "$scratch" "$mirror" >/dev/null
   $sudo mv "$tarball.new" "$tarball"
   $sudo rm -rf "$scratch"
 fi
@@ -70,10 +70,11 @@ $sudo cp "$deb" "$machine/tmp/"
 
 inside() { $sudo chroot "$machine" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
-inside timeout "$(limit 300)" apt-get update -qq
+# apt's own user cannot reach the shared download cache; the root is thrown away anyway.
+inside timeout "$(limit 300)" apt-get -o APT::Sandbox::User=root update -qq
 # As a user would install it: apt-get pulls the dependencies (and the recommended man-db and bash-completion).
 inside env DEBIAN_FRONTEND=noninteractive timeout "$(limit 600)" \
-  apt-get install -y -qq "./tmp/$(basename "$deb")" >/dev/null
+  apt-get -o APT::Sandbox::User=root install -y -qq "./tmp/$(basename "$deb")" >/dev/null
 
 failed=0
 check() { # check WHAT EXPECTED ACTUAL
