@@ -8,6 +8,7 @@
 #include "cli/CTerminalWriter.h"
 #include "procedures/DumpEeprom.h"
 #include "procedures/RestoreDefaults.h"
+#include "procedures/TableCut.h"
 #include "procedures/VerifyTable.h"
 #include "procedures/WriteTable.h"
 #include "production/AddressPools.h"
@@ -141,6 +142,8 @@ CCommandOutcome CCommandRunner::Verify()
     outcome.result = m_options.bAll
                          ? VerifyTableAll(m_ctx, table.data(), count, m_options.sizeIndex, verify, differences)
                          : VerifyTable(m_ctx, table.data(), count, m_options.sizeIndex, verify);
+    if (outcome.result == ProcedureResult::Refused)
+        return outcome;
 
     CJson listed = CJson::array();
     for (const auto& difference : differences) {
@@ -158,6 +161,7 @@ CCommandOutcome CCommandRunner::Verify()
     }
     if (m_options.bAll)
         outcome.fields["differences"] = std::move(listed);
+    AddLeftOut(outcome, count);
     return outcome;
 }
 
@@ -170,7 +174,10 @@ CCommandOutcome CCommandRunner::WriteTableFile()
     int written = 0;
     m_progress.NameWork("write table", TABLE_UNITS_PER_BYTE);
     outcome.result = WriteTable(m_ctx, table, m_options.sizeIndex, nullptr, &written);
+    if (outcome.result == ProcedureResult::Refused)
+        return outcome;
     outcome.fields["written"] = written;
+    AddLeftOut(outcome, static_cast<int>(table.size()));
     if (outcome.result != ProcedureResult::Done || !m_options.bVerify)
         return outcome;
 
@@ -189,8 +196,10 @@ CCommandOutcome CCommandRunner::WriteTableFile()
 CCommandOutcome CCommandRunner::Dump()
 {
     // The window's file dialog hands over a full path, and its success box shows it.
+    // absolute first: a name that does not exist yet has nothing to be made canonical from.
     std::error_code error;
-    const std::filesystem::path full = std::filesystem::weakly_canonical(m_options.path, error);
+    const std::filesystem::path full =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(m_options.path, error), error);
     const std::string path = error || m_options.path.empty() ? m_options.path : full.string();
     CCommandOutcome outcome;
     m_progress.NameWork("dump " + EepromSizeName(m_options.sizeIndex), 1);
@@ -198,6 +207,15 @@ CCommandOutcome CCommandRunner::Dump()
     if (outcome.result == ProcedureResult::Done)
         outcome.fields["path"] = path;
     return outcome;
+}
+
+void CCommandRunner::AddLeftOut(CCommandOutcome& outcome, int count) const
+{
+    if (outcome.result == ProcedureResult::Done || outcome.result == ProcedureResult::Mismatch) {
+        const int leftOut = TableBytesLeftOut(count, m_options.sizeIndex);
+        if (leftOut > 0)
+            outcome.fields["leftOut"] = leftOut;
+    }
 }
 
 CCommandOutcome CCommandRunner::Restore()

@@ -40,6 +40,8 @@ private:
     CCommandOutcome Program();
     CCommandOutcome Pool();
 
+    // "leftOut": the table bytes beyond the selected size, when there are any.
+    void AddLeftOut(CCommandOutcome& outcome, int count) const;
     // The table file as the window loads it; false (reported by the reader) when it cannot be used.
     bool LoadTable(std::string& table);
 

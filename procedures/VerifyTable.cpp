@@ -5,6 +5,7 @@
 #include "operator/COperator.h"
 #include "procedures/MismatchText.h"
 #include "procedures/ReadEepromBlock.h"
+#include "procedures/TableCut.h"
 
 namespace {
 
@@ -42,8 +43,10 @@ std::string MatchText(const std::uint8_t* bytes, int byteCount)
     return text;
 }
 
-ProcedureResult VerifyExtent(const CProcedureContext& ctx, const char* table, int count, int sizeIndex,
-                             CVerifyOutcome& outcome, std::vector<CTableDifference>* differences)
+} // namespace
+
+ProcedureResult CompareTableWithChip(const CProcedureContext& ctx, const char* table, int count, int sizeIndex,
+                                     CVerifyOutcome& outcome, std::vector<CTableDifference>* differences)
 {
     outcome = CVerifyOutcome{};
     if (!IsEepromSizeIndex(sizeIndex) || count < 0)
@@ -92,6 +95,22 @@ ProcedureResult VerifyExtent(const CProcedureContext& ctx, const char* table, in
     return ProcedureResult::Mismatch;
 }
 
+namespace {
+
+// "E2PROM Verify" as the operator sees it: nothing read for an empty table, and
+// a word when the table was cut to the selected size.
+ProcedureResult VerifyAndTell(const CProcedureContext& ctx, const char* table, int count, int sizeIndex,
+                              CVerifyOutcome& outcome, std::vector<CTableDifference>* differences)
+{
+    outcome = CVerifyOutcome{};
+    if (IsEepromSizeIndex(sizeIndex) && RefuseEmptyTable(ctx, count, sizeIndex, "verify"))
+        return ProcedureResult::Refused;
+    const ProcedureResult result = CompareTableWithChip(ctx, table, count, sizeIndex, outcome, differences);
+    if (result == ProcedureResult::Done || result == ProcedureResult::Mismatch)
+        TellTableCut(ctx, count, sizeIndex, "compared");
+    return result;
+}
+
 } // namespace
 
 bool CompareTable(const char* table, const std::uint8_t* bytes, int n, std::string* mismatch, COperator* op)
@@ -111,12 +130,12 @@ bool CompareTable(const char* table, const std::uint8_t* bytes, int n, std::stri
 ProcedureResult VerifyTable(const CProcedureContext& ctx, const char* table, int count, int sizeIndex,
                             CVerifyOutcome& outcome)
 {
-    return VerifyExtent(ctx, table, count, sizeIndex, outcome, nullptr);
+    return VerifyAndTell(ctx, table, count, sizeIndex, outcome, nullptr);
 }
 
 ProcedureResult VerifyTableAll(const CProcedureContext& ctx, const char* table, int count, int sizeIndex,
                                CVerifyOutcome& outcome, std::vector<CTableDifference>& differences)
 {
     differences.clear();
-    return VerifyExtent(ctx, table, count, sizeIndex, outcome, &differences);
+    return VerifyAndTell(ctx, table, count, sizeIndex, outcome, &differences);
 }

@@ -30,8 +30,17 @@ struct CTableDifference {
 // difference, shows it to op (when given) as a warning and in *mismatch.
 bool CompareTable(const char* table, const std::uint8_t* bytes, int n, std::string* mismatch, COperator* op);
 
+// The comparison itself: reads the table extent and compares pair by pair, a
+// pair with a single "*" never matching. differences, when given, receives
+// every differing run. The read-back after a table write uses it too, so both
+// verifications reach the same verdict on the same table and chip.
+ProcedureResult CompareTableWithChip(const CProcedureContext& ctx, const char* table, int count, int sizeIndex,
+                                     CVerifyOutcome& outcome, std::vector<CTableDifference>* differences);
+
 // "E2PROM Verify" after the loaded-table check: reads the table extent and compares.
-// Done on a match, Mismatch on a difference, Failed when the read failed.
+// Done on a match, Mismatch on a difference, Failed when the read failed,
+// Refused (with a warning, nothing sent) for a table of no bytes. A table
+// longer than the selected size is compared up to it, and the operator told.
 ProcedureResult VerifyTable(const CProcedureContext& ctx, const char* table, int count, int sizeIndex,
                             CVerifyOutcome& outcome);
 

@@ -1,5 +1,11 @@
 #include "tablefile/CTableLineReader.h"
 
+#include <cstring>
+
+namespace {
+const char UTF8_BOM[3] = {'\xEF', '\xBB', '\xBF'};
+}
+
 CTableLineReader::CTableLineReader(std::FILE* file) : m_file(file), m_block(BLOCK_SIZE)
 {
     m_line[0] = '\0';
@@ -17,7 +23,14 @@ int CTableLineReader::RawChar()
             m_bReadFailed = std::ferror(m_file) != 0;
             return EOF;
         }
+        // A UTF-8 byte order mark at the very start is no part of the first line:
+        // kept, it would shift the columns by one.
+        if (!m_bReadAnything && m_blockLen >= sizeof UTF8_BOM &&
+            std::memcmp(m_block.data(), UTF8_BOM, sizeof UTF8_BOM) == 0)
+            m_blockPos = sizeof UTF8_BOM;
         m_bReadAnything = true;
+        if (m_blockPos == m_blockLen)
+            return RawChar();
     }
     return static_cast<unsigned char>(m_block[m_blockPos++]);
 }

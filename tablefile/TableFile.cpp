@@ -33,6 +33,32 @@ char ToUpper(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// The offending character as the operator can read it: a control character or
+// a byte from 0x80 on would show as nothing, or as a replacement sign.
+std::string ShownCharacter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F)
+        return std::string(1, c);
+    switch (c) {
+    case '\r':
+        return "\\r";
+    case '\v':
+        return "\\v";
+    case '\f':
+        return "\\f";
+    case '\b':
+        return "\\b";
+    case '\a':
+        return "\\a";
+    default:
+        break;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -60,7 +86,7 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
             if (c == '\t' || c == '\n' || c == ' ')
                 continue;
             if (!IsTableChar(c)) {
-                op.Warning(std::string("c = ") + c);
+                op.Warning("c = " + ShownCharacter(c));
                 op.Warning(MSG_FORMAT_WRONG);
                 return false;
             }

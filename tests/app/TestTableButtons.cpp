@@ -42,6 +42,7 @@ private slots:
     void AllFilesListsNamesWithoutADot();
     void VerifyReportsInTheFieldsAndTheVerdict_data();
     void VerifyReportsInTheFieldsAndTheVerdict();
+    void VerifyOfAnEmptyTableIsRefusedAndPaintsNoVerdict();
     void VerifyErasesTheOldVerdictAndDisablesItsButtonWhileItRuns();
     void BulkReadMovesTheBar_data();
     void BulkReadMovesTheBar();
@@ -191,7 +192,10 @@ void TestTableButtons::VerifyReportsInTheFieldsAndTheVerdict_data()
     std::string longTable = TableOf(Bytes(image.begin(), image.begin() + 5000));
     longTable[2 * 3000] = longTable[2 * 3000] == '0' ? '1' : '0'; // beyond 1K: never compared
     QTest::newRow("10000 characters with 1K") << QString::fromStdString(longTable) << SIZE_1K << -1 << 8
-                                              << int(VERDICT_PASS) << match << QStringList{};
+                                              << int(VERDICT_PASS) << match
+                                              << QStringList{"app|The table holds 5000 bytes, more than the 1K EEPROM: "
+                                                             "only its first 1024 bytes were compared, the other 3976 "
+                                                             "bytes of the table were left out."};
     QTest::newRow("only ** pairs") << QString(40, QLatin1Char('*')) << SIZE_4K << -1 << 1 << int(VERDICT_PASS) << match
                                    << QStringList{};
     // Bytes the read did not reach show as "--".
@@ -240,6 +244,21 @@ void TestTableButtons::VerifyReportsInTheFieldsAndTheVerdict()
     // The verdict is painted at once, on every path.
     const QColor shown = verdict == VERDICT_PASS ? QColor(0, 0, 255) : QColor(255, 0, 0);
     QVERIFY(VerdictPixels(w.dlg, shown) > 20);
+}
+
+void TestTableButtons::VerifyOfAnEmptyTableIsRefusedAndPaintsNoVerdict()
+{
+    CChipWindow w;
+    QVERIFY(w.started && w.window.ok);
+    QVERIFY(w.LoadTable("; nothing but a comment\n"));
+
+    QVERIFY(w.Click(IDC_VERIFY));
+    QCOMPARE(w.chip.CommandCount(), std::size_t(0));
+    QCOMPARE(int(w.dlg.m_nVerdict), int(VERDICT_NONE));
+    QVERIFY(w.dlg.m_staticResult->text().isEmpty());
+    QCOMPARE(w.Boxes(), std::vector<std::string>{"app|The EEPROM table holds no bytes: there is nothing to verify!"});
+    QCOMPARE(VerdictPixels(w.dlg, QColor(0, 0, 255)), 0);
+    QVERIFY(w.dlg.m_btnVerify->isEnabled());
 }
 
 void TestTableButtons::VerifyErasesTheOldVerdictAndDisablesItsButtonWhileItRuns()

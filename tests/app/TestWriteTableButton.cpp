@@ -32,6 +32,7 @@ private slots:
     void WritesTheTableInRuns_data();
     void WritesTheTableInRuns();
     void AnsweringNoSendsNothing();
+    void EmptyTableIsRefusedBeforeTheQuestion();
     void WindowStaysUsableButRefusesTheChipDuringAWrite();
     void ClosingWaitsForTheWrite();
 };
@@ -63,12 +64,14 @@ void TestWriteTableButton::WritesTheTableInRuns_data()
                                                    << QList<QByteArray>{Write(0x0000, {0x11}), Write(0x0002, {0x50, 0x22})}
                                                    << 8 << 8 << ok;
     QTest::newRow("only ** pairs") << "******" << 2 << -1 << 0 << QList<QByteArray>{} << 6 << 0 << ok;
-    QTest::newRow("empty table") << "" << 2 << -1 << 0 << QList<QByteArray>{} << 0 << 0 << ok;
     QList<QByteArray> oneK;
     for (std::uint16_t at = 0; at < 1024; at += 80)
         oneK << Write(at, Slice(image, at, std::min<std::size_t>(80, 1024 - at)));
     QTest::newRow("longer than the selected 1K") << QString::fromStdString(TableOf(Slice(image, 0, 1500))) << 0 << -1
-                                                 << 0 << oneK << 2048 << 2048 << ok;
+                                                 << 0 << oneK << 2048 << 2048
+                                                 << "app|The table holds 1500 bytes, more than the 1K EEPROM: only "
+                                                    "its first 1024 bytes were written, the other 476 bytes of the "
+                                                    "table were left out.";
     QTest::newRow("second run fails") << twoHundred << 2 << int(SimFault::Kind::Status) << 1 << twoRuns << 200 << 160
                                       << failed;
     QTest::newRow("chip hangs up at the first run") << twoHundred << 2 << int(SimFault::Kind::HangUp) << 0
@@ -104,7 +107,7 @@ void TestWriteTableButton::WritesTheTableInRuns()
     QVERIFY(boxes.size() >= 2);
     QCOMPARE(boxes.front(), QUESTION);
     QCOMPARE(QString::fromStdString(boxes.back()), lastBox);
-    if (lastBox != QLatin1String("app|Write Table OK!"))
+    if (lastBox == QLatin1String("app|Write EEPROM Table Fail!"))
         QVERIFY(std::find(boxes.begin(), boxes.end(), "app|Write Table OK!") == boxes.end());
     QVERIFY(w.dlg.m_btnWriteTable->isEnabled());
     QVERIFY(!w.dlg.IsTableWriting());
@@ -123,6 +126,18 @@ void TestWriteTableButton::AnsweringNoSendsNothing()
     QCOMPARE(w.chip.CommandCount(), std::size_t(0));
     QCOMPARE(w.Bar()->maximum(), 100);
     QCOMPARE(w.Bar()->value(), 42);
+    QVERIFY(w.dlg.m_btnWriteTable->isEnabled());
+}
+
+void TestWriteTableButton::EmptyTableIsRefusedBeforeTheQuestion()
+{
+    CChipWindow w;
+    QVERIFY(w.started && w.window.ok);
+    QVERIFY(w.LoadTable("; nothing but a comment\n"));
+
+    QVERIFY(w.Click(IDC_WRITE_TABLE));
+    QCOMPARE(w.Boxes(), std::vector<std::string>{"app|The EEPROM table holds no bytes: there is nothing to write!"});
+    QCOMPARE(w.chip.CommandCount(), std::size_t(0));
     QVERIFY(w.dlg.m_btnWriteTable->isEnabled());
 }
 

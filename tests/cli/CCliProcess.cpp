@@ -80,9 +80,14 @@ CCliResult RunCli(const std::vector<std::string>& arguments, const CCliStreams& 
     CChannel input;
     CChannel output;
     CChannel error;
-    const bool opened = (streams.bInputTerminal ? OpenTerminal(input) : OpenPipe(input, true)) &&
-                        OpenPipe(output, false) &&
-                        (streams.bErrorTerminal ? OpenTerminal(error) : OpenPipe(error, false));
+    bool opened = (streams.bInputTerminal ? OpenTerminal(input) : OpenPipe(input, true)) &&
+                  (streams.bErrorTerminal ? OpenTerminal(error) : OpenPipe(error, false));
+    if (streams.outputPath.empty()) {
+        opened = opened && OpenPipe(output, false);
+    } else {
+        output.child = open(streams.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        opened = opened && output.child >= 0;
+    }
     if (!opened)
         return result;
 
@@ -91,6 +96,10 @@ CCliResult RunCli(const std::vector<std::string>& arguments, const CCliStreams& 
     posix_spawn_file_actions_adddup2(&actions, input.child, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, output.child, STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, error.child, STDERR_FILENO);
+    if (streams.bErrorClosed)
+        posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+    if (!streams.folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, streams.folder.c_str());
     std::vector<std::string> words = arguments;
     words.insert(words.begin(), TALVIK_CLI_PATH);
     std::vector<char*> argv;
@@ -120,6 +129,7 @@ CCliResult RunCli(const std::vector<std::string>& arguments, const CCliStreams& 
     const auto deadline = start + RUN_LIMIT;
     const bool killing = streams.killAfterMs >= 0;
     const auto killAt = start + std::chrono::milliseconds(streams.killAfterMs);
+    bool signalled = streams.signals.empty() || !streams.signalWhen;
     while (output.test >= 0 || error.test >= 0) {
         pollfd fds[2] = {{output.test, POLLIN, 0}, {error.test, POLLIN, 0}};
         const auto now = std::chrono::steady_clock::now();
@@ -127,10 +137,18 @@ CCliResult RunCli(const std::vector<std::string>& arguments, const CCliStreams& 
                                          std::chrono::duration_cast<std::chrono::milliseconds>(killAt - now).count(),
                                          0, 200))
                                    : 200;
-        const int ready = poll(fds, 2, waitMs);
+        const int ready = poll(fds, 2, signalled ? waitMs : std::min(waitMs, 10));
         if (std::chrono::steady_clock::now() > deadline || (killing && std::chrono::steady_clock::now() >= killAt)) {
             kill(pid, SIGKILL);
             break;
+        }
+        if (!signalled && streams.signalWhen()) {
+            signalled = true;
+            for (std::size_t i = 0; i < streams.signals.size(); ++i) {
+                if (i > 0)
+                    usleep(static_cast<useconds_t>(streams.signalGapMs) * 1000);
+                kill(pid, streams.signals[i]);
+            }
         }
         if (ready <= 0)
             continue;

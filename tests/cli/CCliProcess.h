@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,14 @@ struct CCliStreams {
     bool bInputTerminal = false; // standard input is a terminal instead of a pipe
     bool bErrorTerminal = false; // standard error is a terminal instead of a pipe
     int killAfterMs = -1;        // ended with SIGKILL this long after its start (-1: never)
+    std::string folder;          // the working folder; empty: the test's own
+    std::string outputPath;      // standard output opened on this file instead of a pipe
+    bool bErrorClosed = false;   // the tool starts with descriptor 2 closed
+    // Once signalWhen answers true (asked again and again while the tool runs),
+    // these signals are sent to it, signalGapMs apart.
+    std::function<bool()> signalWhen;
+    std::vector<int> signals;
+    int signalGapMs = 50;
 };
 
 // Runs the tool with the arguments; standard input is empty unless given.

@@ -95,12 +95,36 @@ TEST_F(CliTableTest, WriteTableWithoutAnAnswerSendsNothing)
     EXPECT_TRUE(CommandsHex().empty());
 }
 
-TEST_F(CliTableTest, WriteTableVerifyReadsBackTheWrittenRuns)
+TEST_F(CliTableTest, WriteTableVerifyReadsBackTheTableAsVerifyDoes)
 {
     const CCliResult result = RunOnChip({"--yes", "write-table", "--verify", Table("0000 11 22 ** 44\n")});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(CommandsHex(), std::vector<std::string>(
-                                 {"27FC050000021122", "27FC0400030144", "29FC03000002", "29FC03000301"}));
+    EXPECT_EQ(CommandsHex(), std::vector<std::string>({"27FC050000021122", "27FC0400030144", "29FC03000004"}));
+}
+
+// "A*" is written as A0, yet no verification may call it a match: both say so alike.
+TEST_F(CliTableTest, WriteTableVerifyAndVerifyAgreeOnASingleStar)
+{
+    const std::string table = Table("0000 A* 22\n");
+    const CCliResult written = RunOnChip({"--yes", "write-table", "--verify", table});
+    const CCliResult verified = RunOnChip({"verify", table});
+    const std::string mismatch = "Verify Fail! first addr:0000, file:A*, eeprom:A0\n";
+    EXPECT_EQ(written.exitStatus, 3);
+    EXPECT_EQ(verified.exitStatus, 3);
+    EXPECT_EQ(written.err, WRITE_QUESTION + "y\nWrite Table OK!\n" + mismatch);
+    EXPECT_EQ(verified.out, mismatch);
+}
+
+TEST_F(CliTableTest, EmptyTableIsRefusedWithNothingSent)
+{
+    const std::string table = Table("; only a comment\n");
+    const CCliResult verified = RunOnChip({"verify", table});
+    const CCliResult written = RunOnChip({"--yes", "write-table", table});
+    EXPECT_EQ(verified.exitStatus, 2);
+    EXPECT_EQ(verified.err, "The EEPROM table holds no bytes: there is nothing to verify!\n");
+    EXPECT_EQ(written.exitStatus, 2);
+    EXPECT_EQ(written.err, "The EEPROM table holds no bytes: there is nothing to write!\n");
+    EXPECT_TRUE(CommandsHex().empty());
 }
 
 TEST_F(CliTableTest, WriteTableVerifyFailsOnADifference)
@@ -156,6 +180,33 @@ TEST_F(CliTableTest, DumpOfARelativePathShowsTheFullPath)
     EXPECT_EQ(dumped.err, full + " is saved successfully!\n");
     EXPECT_NE(dumped.out.find("\"path\":\"" + full + "\""), std::string::npos) << dumped.out;
     EXPECT_TRUE(std::filesystem::exists(full));
+}
+
+TEST_F(CliTableTest, DumpOfANewNameInTheWorkingFolderShowsTheFullPath)
+{
+    const std::string full = Folder().Path("new.txt");
+    CCliStreams streams;
+    streams.folder = std::filesystem::path(full).parent_path().string();
+    const CCliResult dumped = RunOnChip({"--json", "--size", "1K", "dump", "new.txt"}, streams);
+    EXPECT_EQ(dumped.exitStatus, 0) << dumped.err;
+    EXPECT_EQ(dumped.err, full + " is saved successfully!\n");
+    EXPECT_NE(dumped.out.find("\"path\":\"" + full + "\""), std::string::npos) << dumped.out;
+}
+
+TEST_F(CliTableTest, TableCutToTheSizeIsReportedOnBothStreams)
+{
+    std::string rows = "0000 00 01 02 03 04 05 06 07\n";
+    for (int i = 0; i < 130; ++i)
+        rows += "0000 00 00 00 00 00 00 00 00\n";
+    const std::string cut = "The table holds 1048 bytes, more than the 1K EEPROM: only its first 1024 bytes were "
+                            "compared, the other 24 bytes of the table were left out.\n";
+    Chip().SetEeprom(8, std::vector<std::uint8_t>(1016, 0x00));
+    const CCliResult plain = RunOnChip({"--size", "1K", "verify", Table(rows)});
+    EXPECT_EQ(plain.exitStatus, 0);
+    EXPECT_EQ(plain.err, cut);
+    const CCliResult json = RunOnChip({"--json", "--size", "1K", "verify", Table(rows)});
+    EXPECT_NE(json.out.find("\"leftOut\":24"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("only its first 1024 bytes were compared"), std::string::npos) << json.out;
 }
 
 TEST_F(CliTableTest, DumpIntoAMissingFolderFails)

@@ -59,6 +59,31 @@ TEST_F(VerifyTableTest, TableBeyondTheSelectedSizeIsCut)
     EXPECT_EQ(Verify(table, SIZE_1K), ProcedureResult::Done);
     EXPECT_EQ(m_chip->CommandCount(), 8u);
     EXPECT_EQ(m_outcome.verdict, VERDICT_PASS);
+    // The cut is no secret: the operator learns how much was compared and what was left out.
+    EXPECT_THAT(Messages(), ElementsAre(PlainBox("The table holds 5000 bytes, more than the 1K EEPROM: only its first "
+                                                 "1024 bytes were compared, the other 3976 bytes of the table were "
+                                                 "left out.")));
+}
+
+TEST_F(VerifyTableTest, TableThatFitsSaysNothingOfACut)
+{
+    const std::string table = TableOf(Bytes(m_image.begin(), m_image.begin() + 1024));
+    EXPECT_EQ(Verify(table, SIZE_1K), ProcedureResult::Done);
+    EXPECT_THAT(Messages(), IsEmpty());
+}
+
+TEST_F(VerifyTableTest, TableOfNoBytesIsRefusedWithoutReading)
+{
+    // An odd lone character is no byte either.
+    for (const std::string table : {"", "7"}) {
+        SCOPED_TRACE(table);
+        m_op.Clear();
+        EXPECT_EQ(Verify(table, SIZE_4K), ProcedureResult::Refused);
+        EXPECT_EQ(m_outcome.verdict, VERDICT_NONE);
+        EXPECT_EQ(m_outcome.resultText, "");
+        EXPECT_EQ(m_chip->CommandCount(), 0u);
+        EXPECT_THAT(Messages(), ElementsAre(WarningBox("The EEPROM table holds no bytes: there is nothing to verify!")));
+    }
 }
 
 TEST_F(VerifyTableTest, DontCareTablePassesWhateverTheChipHolds)
@@ -107,7 +132,6 @@ TEST_F(VerifyTableTest, AddressLineShowsDashesForBytesNotRead)
 {
     m_chip->SetEeprom(0, {0x01, 0x02, 0x03});
     const CShortTableCase cases[] = {
-        {"Empty", "", "E2PROM Table Match! \nAddress = --:--:--:--:--:--\n", 0},
         {"TwoBytes", "0102", "E2PROM Table Match! \nAddress = --:--:--:--:02:01\n", 1},
         {"OddCountDropsTheLoneCharacter", "01020", "E2PROM Table Match! \nAddress = --:--:--:--:02:01\n", 1},
         {"FiveBytes", "0102030000", "E2PROM Table Match! \nAddress = --:00:00:03:02:01\n", 1},

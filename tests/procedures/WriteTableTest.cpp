@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 
+#include "procedures/VerifyTable.h"
 #include "procedures/WriteTable.h"
 #include "tests/procedures/CProcedureTest.h"
 
@@ -71,7 +72,6 @@ std::vector<CRunCase> RunCases()
           WriteCommand(0x27, 0x0004, {0x50, 0x33})},
          {0, 4, 8, 12}},
         {"LeadingStarPairsSendNothing", "****AB", {WriteCommand(0x27, 0x0002, {0xAB})}, {0, 6}},
-        {"EmptyTable", "", {}, {0}},
         {"OnlyStarPairs", std::string(40, '*'), {}, {0}},
         {"OddCountDropsTheLoneCharacter", "0102030", {WriteCommand(0x27, 0x0000, {0x01, 0x02, 0x03})}, {0, 6}},
     };
@@ -114,6 +114,23 @@ TEST_F(WriteTableTest, TableLongerThanTheSelectedSizeIsCut)
     EXPECT_EQ(m_progress.High(), 2048);
     EXPECT_EQ(m_chip->Eeprom(0, 1024), Bytes(image.begin(), image.begin() + 1024));
     EXPECT_EQ(m_chip->Eeprom(1024, 1024), Bytes(m_before.begin() + 1024, m_before.begin() + 2048));
+    EXPECT_THAT(Messages(), ElementsAre(QuestionBox(QUESTION, CAPTION), PlainBox("Write Table OK!"),
+                                        PlainBox("The table holds 2048 bytes, more than the 1K EEPROM: only its first "
+                                                 "1024 bytes were written, the other 1024 bytes of the table were "
+                                                 "left out.")));
+}
+
+TEST_F(WriteTableTest, TableOfNoBytesIsRefusedBeforeTheQuestion)
+{
+    for (const std::string table : {"", "7"}) {
+        SCOPED_TRACE(table);
+        m_op.Clear();
+        EXPECT_EQ(Write(table), ProcedureResult::Refused);
+        EXPECT_EQ(m_chip->CommandCount(), 0u);
+        EXPECT_EQ(m_confirmed, 0);
+        EXPECT_THAT(m_progress.Positions(), IsEmpty());
+        EXPECT_THAT(Messages(), ElementsAre(WarningBox("The EEPROM table holds no bytes: there is nothing to write!")));
+    }
 }
 
 TEST_F(WriteTableTest, AnsweringNoChangesNothing)
@@ -165,21 +182,55 @@ TEST_F(WriteTableTest, RunsOnAWorkerThreadOfItsOwn)
     EXPECT_EQ(m_chip->Eeprom(0, 200), image);
 }
 
-TEST_F(WriteTableTest, ReadBackFindsWhatWasWrittenAndOnlyThat)
-{
-    const std::string table = "0102**5*0A";
-    ASSERT_EQ(Write(table), ProcedureResult::Done);
-    m_chip->ClearCommands();
-    m_op.Clear();
-    std::string result = "stale";
-    EXPECT_EQ(VerifyWrittenTable(Context(), table, SIZE_4K, result), ProcedureResult::Done);
-    EXPECT_EQ(result, "");
-    EXPECT_THAT(m_chip->Commands(), ElementsAre(ReadCommand(0x29, 0x0000, 2), ReadCommand(0x29, 0x0003, 2)));
-    EXPECT_THAT(Messages(), IsEmpty());
+struct CAgreementCase {
+    const char* name;
+    std::string table;
+    ProcedureResult verdict;
+    const char* resultText; // "" on a match
+};
 
+// Whatever the table, the check after a write and a later "E2PROM Verify" of
+// the same table against the same chip give the same verdict and text.
+TEST_F(WriteTableTest, ReadBackAgreesWithVerification)
+{
+    const CAgreementCase cases[] = {
+        {"PlainBytes", "0102030A", ProcedureResult::Done, ""},
+        {"StarPairsPassOver", "01**030A", ProcedureResult::Done, ""},
+        {"DigitStarIsADifference", "A*02", ProcedureResult::Mismatch, "Verify Fail! first addr:0000, file:A*, eeprom:A0"},
+        {"StarDigitIsADifference", "01*5", ProcedureResult::Mismatch, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_chip->SetEeprom(0, m_before);
+        ASSERT_EQ(Write(c.table), ProcedureResult::Done);
+        m_op.Clear();
+        std::string afterWrite = "stale";
+        const ProcedureResult readBack = VerifyWrittenTable(Context(), c.table, SIZE_4K, afterWrite);
+        CVerifyOutcome outcome;
+        const ProcedureResult verified =
+            VerifyTable(Context(), c.table.data(), static_cast<int>(c.table.size()), SIZE_4K, outcome);
+        EXPECT_EQ(readBack, c.verdict);
+        EXPECT_EQ(verified, c.verdict);
+        if (c.verdict == ProcedureResult::Done) {
+            EXPECT_EQ(afterWrite, "");
+        } else {
+            EXPECT_EQ(afterWrite, outcome.resultText);
+            if (*c.resultText != '\0') {
+                EXPECT_EQ(afterWrite, c.resultText);
+            }
+        }
+    }
+}
+
+TEST_F(WriteTableTest, ReadBackNamesAChangedByte)
+{
+    const std::string table = "0102**0A";
+    ASSERT_EQ(Write(table), ProcedureResult::Done);
     m_chip->SetEeprom(3, {0x51});
+    m_op.Clear();
+    std::string result;
     EXPECT_EQ(VerifyWrittenTable(Context(), table, SIZE_4K, result), ProcedureResult::Mismatch);
-    EXPECT_EQ(result, "Verify Fail! first addr:0003, file:5*, eeprom:51");
+    EXPECT_EQ(result, "Verify Fail! first addr:0003, file:0A, eeprom:51");
     EXPECT_THAT(Messages(), ElementsAre(WarningBox(result)));
 }
 
