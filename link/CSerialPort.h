@@ -20,6 +20,8 @@ public:
     // Opens the port for this process alone. False when it does not exist, is
     // not a serial device, or another holder has it.
     virtual bool Open(const std::string& path) = 0;
+    // Why the last Open failed, in words the operator can act on; empty when unknown.
+    virtual std::string OpenFailureReason() const { return {}; }
     // Raw 8N1 at the given speed, no hardware or software flow control.
     // SpeedRefused when the port cannot run at that speed.
     virtual ConfigureResult Configure(std::uint32_t speed) = 0;

@@ -1,6 +1,7 @@
 #include "link/linux/CLinuxSerialPort.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,6 +11,33 @@
 
 #include "link/CManualResetEvent.h"
 #include "link/linux/LowLatency.h"
+
+namespace {
+
+// The cause of a refused open, with what usually lies behind it.
+std::string OpenFailureText(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return "Permission denied: the user needs access to the serial device (on Debian, membership of the "
+               "dialout group)";
+    case EBUSY:
+    case EWOULDBLOCK:
+        return "Device or resource busy: another program holds the port";
+    case ENOENT:
+        return "No such file or directory: no device has this path";
+    case ENXIO:
+    case ENODEV:
+        return "No such device: the adapter is unplugged or the port has no device behind it";
+    case ENOTTY:
+        return "Not a serial port: the path names no terminal device";
+    default:
+        return std::strerror(error);
+    }
+}
+
+} // namespace
 
 std::unique_ptr<CSerialPort> CreateSerialPort()
 {
@@ -25,11 +53,15 @@ bool CLinuxSerialPort::Open(const std::string& path)
 {
     Close();
     // Non-blocking, so that neither a line without carrier nor a FIFO holds the open.
+    m_openFailure.clear();
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        m_openFailure = OpenFailureText(errno);
         return false;
+    }
     // TIOCEXCL keeps out other users, flock also root, who passes TIOCEXCL.
     if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+        m_openFailure = OpenFailureText(errno);
         close(fd);
         return false;
     }

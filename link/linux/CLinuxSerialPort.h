@@ -11,6 +11,7 @@ public:
     ~CLinuxSerialPort() override;
 
     bool Open(const std::string& path) override;
+    std::string OpenFailureReason() const override { return m_openFailure; }
     ConfigureResult Configure(std::uint32_t speed) override;
     bool UseHardwareFlowControl() override;
     void FlushInput() override;
@@ -25,4 +26,5 @@ private:
     // What Close gives back: the line as found, and the driver's latency.
     CSavedLine m_savedLine;
     bool m_lowLatencyTurnedOn = false;
+    std::string m_openFailure;
 };

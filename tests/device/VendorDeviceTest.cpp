@@ -184,7 +184,7 @@ TEST(VendorDeviceOpen, MissingPortFailsEveryOperationAndSaysSoEachTime)
     std::uint8_t out[RETURN_PARAMS_CAPACITY];
     EXPECT_FALSE(device.ReadEeprom(0, 16, out));
     EXPECT_FALSE(device.RestoreDefaultsStep1());
-    EXPECT_EQ(op.Texts(), std::vector<std::string>(2, "Open /dev/talvik-no-such-port Fail!"));
+    EXPECT_EQ(op.Texts(), std::vector<std::string>(2, "Open /dev/talvik-no-such-port Fail!\nNo such file or directory: no device has this path"));
 }
 
 } // namespace

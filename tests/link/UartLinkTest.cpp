@@ -144,7 +144,8 @@ TEST_F(UartLink, APortTakenByAnotherLinkCannotBeOpened)
         CCapturedOperator op;
         CUartLink second(m_chip->SlavePath(), 115200, op);
         EXPECT_FALSE(second.Send(ReadCommand(0, 4).data(), 6, m_response, &m_responseLength, COMMAND_TIMEOUT_MS));
-        EXPECT_EQ(op.Texts(), std::vector<std::string> {"Open " + m_chip->SlavePath() + " Fail!"});
+        EXPECT_EQ(op.Texts(), std::vector<std::string> {"Open " + m_chip->SlavePath() +
+                                                        " Fail!\nDevice or resource busy: another program holds the port"});
     }
     // The first holder is undisturbed, and once it lets go the port is free.
     ASSERT_TRUE(Send(first, ReadCommand(0, 4)));

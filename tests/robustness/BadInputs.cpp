@@ -71,9 +71,12 @@ std::vector<CBadTable> MakeBadTables(const CTempFolder& folder)
 std::vector<CBadPort> MakeBadPorts(const CTempFolder& folder)
 {
     std::filesystem::create_directory(folder.Path("port-folder"));
+    const std::string notATerminal = " Fail!\nNot a serial port: the path names no terminal device";
+    const std::string file = folder.Write("not-a-port", "not a serial port\n");
+    const std::string portFolder = folder.Path("port-folder");
     return {
-        {BAD_PORT_NAMES[0], folder.Write("not-a-port", "not a serial port\n")},
-        {BAD_PORT_NAMES[1], "/dev/null"},
-        {BAD_PORT_NAMES[2], folder.Path("port-folder")},
+        {BAD_PORT_NAMES[0], file, "Open " + file + notATerminal},
+        {BAD_PORT_NAMES[1], "/dev/null", "Open /dev/null" + notATerminal},
+        {BAD_PORT_NAMES[2], portFolder, "Open " + portFolder + " Fail!\nIs a directory"},
     };
 }

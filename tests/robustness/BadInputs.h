@@ -25,6 +25,7 @@ constexpr const char* BAD_TABLE_NAMES[] = {"BinaryFile",  "HundredMegabytes",   
 struct CBadPort {
     const char* name;
     std::string path;
+    std::string openFailure; // the whole "Open %s Fail!" box, with its cause below
 };
 // In the order of BAD_PORT_NAMES.
 std::vector<CBadPort> MakeBadPorts(const CTempFolder& folder);

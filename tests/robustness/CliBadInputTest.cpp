@@ -50,7 +50,7 @@ TEST_P(CliBadPort, FailsAtOnceWithTheOpenMessage)
     const CBadPort port = MakeBadPorts(folder)[GetParam()];
     const CCliResult read = RunCli({"--port", port.path, "read-eeprom", "0000", "10"});
     EXPECT_EQ(read.exitStatus, EXIT_FAILED);
-    EXPECT_TRUE(Says(read, "Open " + port.path + " Fail!")) << read.err;
+    EXPECT_TRUE(Says(read, port.openFailure + "\n")) << read.err;
     EXPECT_TRUE(Says(read, "Read EEPROM fail!")) << read.err;
     EXPECT_EQ(read.out, "");
 

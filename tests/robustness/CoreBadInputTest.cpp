@@ -72,8 +72,8 @@ TEST_P(CoreBadPort, FailsAtTheOpenAndLeavesNothingBehind)
     EXPECT_EQ(ReadRange(ctx, RangeTarget::Eeprom, "0000", "10", data), ProcedureResult::Failed);
     const std::string dump = folder.Path("dump.txt");
     EXPECT_EQ(DumpEepromToFile(ctx, dump, 0), ProcedureResult::Failed);
-    EXPECT_THAT(Messages(), ElementsAre(WarningBox("Open " + port.path + " Fail!"), PlainBox("Read EEPROM fail!"),
-                                        WarningBox("Open " + port.path + " Fail!"), PlainBox("Dump eeprom fail!")));
+    EXPECT_THAT(Messages(), ElementsAre(WarningBox(port.openFailure), PlainBox("Read EEPROM fail!"),
+                                        WarningBox(port.openFailure), PlainBox("Dump eeprom fail!")));
     EXPECT_EQ(data, "kept");
     EXPECT_FALSE(fs::exists(dump));
     EXPECT_EQ(SettledCount(ThreadCount, threads), threads);
