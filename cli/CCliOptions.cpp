@@ -68,6 +68,85 @@ constexpr const char* PROGRAM_FOOTER =
     "  3  the read-back differed\n"
     "  4  the question was answered No";
 
+std::string NumberList(const std::vector<std::uint32_t>& values)
+{
+    std::vector<std::string> texts;
+    for (std::uint32_t value : values)
+        texts.push_back(std::to_string(value));
+    return Listed(texts);
+}
+
+// Numbers are taken as decimal digits and compared as written: "0xE1000",
+// "+115200", " 115200" and "01000" are no spellings of a speed or a variant.
+CLI::Validator ExactlyOneOf(const std::string& what, const std::vector<std::uint32_t>& values)
+{
+    return CLI::Validator(
+        [what, values](std::string& text) {
+            for (std::uint32_t value : values) {
+                if (text == std::to_string(value))
+                    return std::string();
+            }
+            return what + "one of " + NumberList(values) + ", written in decimal digits; \"" + text +
+                   "\" is none of them";
+        },
+        "");
+}
+
+// "--port=" with nothing after the "=" would take the next word as its value.
+std::string EmptyOptionValue(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--")
+            break;
+        if (word.size() > 3 && word.compare(0, 2, "--") == 0 && word.back() == '=')
+            return word.substr(0, word.size() - 1) + " needs a value after the \"=\"";
+    }
+    return {};
+}
+
+// A word that begins with "-" but is no option of the command, such as a file
+// name "-x.txt" or a value "--baud -1": CLI11 would only say that the file is
+// missing, or name the option and the value without a word of why.
+std::string UnknownDashWord(CLI::App& app, int argc, char** argv)
+{
+    std::vector<std::pair<std::string, const CLI::Option*>> known;
+    auto collect = [&known](CLI::App& from) {
+        for (const CLI::Option* option : from.get_options()) {
+            for (const std::string& name : option->get_lnames())
+                known.emplace_back("--" + name, option);
+            for (const std::string& name : option->get_snames())
+                known.emplace_back("-" + name, option);
+        }
+    };
+    auto find = [&known](const std::string& name) -> const CLI::Option* {
+        for (const auto& [knownName, option] : known) {
+            if (knownName == name)
+                return option;
+        }
+        return nullptr;
+    };
+    collect(app);
+    for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        collect(*sub);
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--")
+            break;
+        if (word.size() < 2 || word[0] != '-')
+            continue;
+        if (find(word.substr(0, word.find('='))) != nullptr)
+            continue;
+        const CLI::Option* before = i > 1 ? find(argv[i - 1]) : nullptr;
+        if (before != nullptr && before->get_expected_min() > 0)
+            return std::string(argv[i - 1]) + ": \"" + word + "\" is no value it takes; it takes " +
+                   before->get_description();
+        return "\"" + word + "\" is no option; a FILE or TABLE whose name begins with \"-\" is written as ./" +
+                   word + " or after \"--\"";
+    }
+    return {};
+}
+
 bool WantsJson(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -141,7 +220,7 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
     app.add_option("--baud", options.baud,
                    "the serial speed (default 115200): the window's twelve speeds, then the faster ones, refused "
                    "when the adapter cannot make them: " + BaudList())
-        ->check(CLI::IsMember(BAUD_RATES))
+        ->check(ExactlyOneOf("", BAUD_RATES))
         ->option_text("N");
     app.add_flag("--rtscts", options.hardwareFlowControl,
                  "RTS/CTS hardware flow control on the serial link, which the faster speeds usually need "
@@ -226,7 +305,7 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
         "restore-defaults", "restore the chip's defaults (asks first); prints nothing, the exit status tells");
     restore->add_option("512|1024", options.restoreBytes, "512 or 1024: the two restore variants")
         ->required()
-        ->check(CLI::IsMember({512, 1024}));
+        ->check(ExactlyOneOf("", {512, 1024}));
     restore->callback([&] { options.command = CliCommand::RestoreDefaults; });
 
     app.add_subcommand("clear-lower-3k", "fill the EEPROM from 0x0400 to 0x0FFF with 0xFF (asks first)")
@@ -241,12 +320,25 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
         sub->group("Commands");
 
+    const auto refuse = [&](const std::string& reason) {
+        std::fprintf(stderr, "%s\nRun with --help for more information.\n", reason.c_str());
+        if (WantsJson(argc, argv))
+            PrintRefusalJson(reason);
+        exitStatus = static_cast<int>(ProcedureResult::Refused);
+        return ParseOutcome::Exit;
+    };
+    const std::string emptyValue = EmptyOptionValue(argc, argv);
+    if (!emptyValue.empty())
+        return refuse(emptyValue);
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& success) {
         exitStatus = app.exit(success);
         return ParseOutcome::Exit;
     } catch (const CLI::ParseError& error) {
+        const std::string unknown = UnknownDashWord(app, argc, argv);
+        if (!unknown.empty())
+            return refuse(unknown);
         app.exit(error);
         if (WantsJson(argc, argv))
             PrintRefusalJson(error.what());

@@ -88,6 +88,28 @@ const CInterfaceCase INTERFACE_CASES[] = {
     {"SizeGivenAsAListIndex", {"--size", "4", "dump", "x.txt"}, 2, "", ANY_TEXT, {}, 0},
     {"RestoreOfAnotherSize", {"--yes", "restore-defaults", "256"}, 2, "", ANY_TEXT, {}, 0},
     {"UnknownCommand", {"erase-all"}, 2, "", ANY_TEXT, {}, 0},
+    // Numbers are decimal digits, compared as written.
+    {"SpeedInHex", {"--baud", "0xE1000", "read-eeprom", "0", "01"}, 2, "",
+     "--baud: one of 921600 460800 230400 115200 57600 38400 28800 19200 14400 9600 4800 2400 1000000 1500000 2000000 3000000 4000000, written in decimal digits; \"0xE1000\" is none of them\nRun with --help for more information.\n", {}, 0},
+    {"SpeedWithAPlus", {"--baud", "+115200", "read-eeprom", "0", "01"}, 2, "",
+     "--baud: one of 921600 460800 230400 115200 57600 38400 28800 19200 14400 9600 4800 2400 1000000 1500000 2000000 3000000 4000000, written in decimal digits; \"+115200\" is none of them\nRun with --help for more information.\n", {}, 0},
+    {"SpeedWithABlank", {"--baud", " 115200", "read-eeprom", "0", "01"}, 2, "",
+     "--baud: one of 921600 460800 230400 115200 57600 38400 28800 19200 14400 9600 4800 2400 1000000 1500000 2000000 3000000 4000000, written in decimal digits; \" 115200\" is none of them\nRun with --help for more information.\n", {}, 0},
+    {"SpeedWithALeadingZero", {"--baud", "0115200", "read-eeprom", "0", "01"}, 2, "",
+     "--baud: one of 921600 460800 230400 115200 57600 38400 28800 19200 14400 9600 4800 2400 1000000 1500000 2000000 3000000 4000000, written in decimal digits; \"0115200\" is none of them\nRun with --help for more information.\n", {}, 0},
+    {"NegativeSpeedSaysWhatItTakes", {"--baud", "-1", "read-eeprom", "0", "01"}, 2, "",
+     "--baud: \"-1\" is no value it takes; it takes the serial speed (default 115200): one of the window's list, "
+     "921600 460800 230400 115200 57600 38400 28800 19200 14400 9600 4800 2400, or one of the faster 1000000 "
+     "1500000 2000000 3000000 4000000, refused when the adapter cannot make it\nRun with --help for more information.\n", {}, 0},
+    {"RestoreVariantInOctal", {"--yes", "restore-defaults", "01000"}, 2, "",
+     "512|1024: one of 512 1024, written in decimal digits; \"01000\" is none of them\nRun with --help for more information.\n", {}, 0},
+    {"RestoreVariantInHex", {"--yes", "restore-defaults", "0x400"}, 2, "",
+     "512|1024: one of 512 1024, written in decimal digits; \"0x400\" is none of them\nRun with --help for more information.\n", {}, 0},
+    {"FileThatReadsAsAnOption", {"dump", "-x.txt"}, 2, "",
+     "\"-x.txt\" is no option; a FILE or TABLE whose name begins with \"-\" is written as ./-x.txt or after "
+     "\"--\"\nRun with --help for more information.\n", {}, 0},
+    {"OptionWithNothingAfterTheEquals", {"--size=", "read-eeprom", "0", "01"}, 2, "",
+     "--size needs a value after the \"=\"\nRun with --help for more information.\n", {}, 0},
     {"MissingArgument", {"read-eeprom", "0"}, 2, "", ANY_TEXT, {}, 0},
     {"PortAndUsbTogether", {"--usb", "read-eeprom", "0", "01"}, 2, "", ANY_TEXT, {}, 0},
     {"TableThatCannotBeOpened", {"--yes", "write-table", "/nonexistent/table.txt"}, 2, "", "Could not open file!\n",
