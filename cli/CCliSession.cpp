@@ -4,6 +4,7 @@
 
 #include "cli/CliPorts.h"
 #include "cli/FieldChecks.h"
+#include "cli/SameFile.h"
 #include "cli/Terminal.h"
 #include "sim/CSimChip.h"
 #include "simport/CSimulatedPort.h"
@@ -40,13 +41,20 @@ CCliSession::~CCliSession()
 
 int CCliSession::Run()
 {
-    const CCommandOutcome outcome = Execute();
+    CCommandOutcome outcome = Execute();
     m_writer.EndBar();
-    const bool traceLost = m_bTracing && !m_trace.Close();
-    if (traceLost)
-        m_writer.Line("Writing the trace " + m_options.traceFile + " failed");
-    m_writer.EndHold(outcome.result != ProcedureResult::Done || traceLost);
-    Print(outcome);
+    // A trace cut short (a full disk) is a failed run, once the chip's work is done and told.
+    if (m_bTracing && !m_trace.Close()) {
+        m_op.Warning("Writing the trace " + m_options.traceFile + " failed (disk full or write error)!\n"
+                     "The trace is not complete.");
+        if (outcome.result != ProcedureResult::Refused)
+            outcome.result = ProcedureResult::Failed;
+    }
+    m_writer.EndHold(outcome.result != ProcedureResult::Done);
+    if (!Print(outcome)) {
+        m_writer.Line("Writing the standard output failed: the result was lost");
+        return static_cast<int>(ProcedureResult::Failed);
+    }
     return static_cast<int>(outcome.result);
 }
 
@@ -70,8 +78,8 @@ CCommandOutcome CCliSession::Execute()
     if (prepared != ProcedureResult::Done)
         return EndWith(prepared, reason);
 
-    CProcedureContext ctx{m_op, m_progress, link, m_bTracing ? &m_trace : nullptr};
-    CCommandRunner runner(m_options, ctx, m_writer, m_progress);
+    CProcedureContext ctx{m_op, m_progress, link, m_options.traceFile.empty() ? nullptr : &m_trace};
+    CCommandRunner runner(m_options, ctx, m_writer, m_progress, [this] { return StartTrace(); });
     return runner.Run();
 }
 
@@ -102,13 +110,9 @@ ProcedureResult CCliSession::PrepareLink(CLinkSettings& link, std::string& reaso
         return ProcedureResult::Refused;
     }
 
-    if (!m_options.traceFile.empty()) {
-        if (!m_trace.Open(m_options.traceFile)) {
-            reason = "Cannot write the trace " + m_options.traceFile;
-            return ProcedureResult::Refused;
-        }
-        m_bTracing = true;
-    }
+    reason = FilesThatClash();
+    if (!reason.empty())
+        return ProcedureResult::Refused;
 
     if (m_options.bSimulate) {
         CSimChip::Options simOptions;
@@ -127,6 +131,43 @@ ProcedureResult CCliSession::PrepareLink(CLinkSettings& link, std::string& reaso
     return ProcedureResult::Done;
 }
 
+// Nothing may be opened for writing over another file of the run: a trace over
+// the table would destroy it, a dump or a trace over the chip's image too.
+std::string CCliSession::FilesThatClash() const
+{
+    if (m_options.traceFile == "-")
+        return "--trace -: standard output carries the command's own output; name a file for the trace";
+    std::vector<std::pair<std::string, std::string>> files;
+    if (!m_options.traceFile.empty())
+        files.emplace_back("The trace", m_options.traceFile);
+    if (m_options.bSimulate && !m_options.simulateImage.empty())
+        files.emplace_back(files.empty() ? "The simulated chip's image" : "the simulated chip's image",
+                           m_options.simulateImage);
+    if (m_options.command == CliCommand::Verify || m_options.command == CliCommand::WriteTable)
+        files.emplace_back(files.empty() ? "The table" : "the table", m_options.path);
+    if (m_options.command == CliCommand::Dump)
+        files.emplace_back(files.empty() ? "The dump" : "the dump", m_options.path);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        for (std::size_t j = i + 1; j < files.size(); ++j) {
+            if (SameFile(files[i].second, files[j].second))
+                return files[i].first + " and " + files[j].first + " are the same file, " + files[j].second +
+                       ": nothing was done";
+        }
+    }
+    return {};
+}
+
+// Created only once the inputs have loaded, so that a refused table leaves no trace file behind.
+std::string CCliSession::StartTrace()
+{
+    if (m_options.traceFile.empty() || m_bTracing)
+        return {};
+    if (!m_trace.Open(m_options.traceFile))
+        return "Cannot write the trace " + m_options.traceFile;
+    m_bTracing = true;
+    return {};
+}
+
 CCommandOutcome CCliSession::EndWith(ProcedureResult result, const std::string& reason)
 {
     m_writer.Line(reason);
@@ -135,12 +176,9 @@ CCommandOutcome CCliSession::EndWith(ProcedureResult result, const std::string& 
     return ended;
 }
 
-void CCliSession::Print(const CCommandOutcome& outcome)
+bool CCliSession::Print(const CCommandOutcome& outcome)
 {
-    if (m_options.bJson) {
-        PrintJson(OutcomeJson(outcome.result, m_op.Messages(), outcome.fields));
-        return;
-    }
-    std::fputs(outcome.output.c_str(), stdout);
-    std::fflush(stdout);
+    if (m_options.bJson)
+        return PrintJson(OutcomeJson(outcome.result, m_op.Messages(), outcome.fields));
+    return PrintOutput(outcome.output);
 }

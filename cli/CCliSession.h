@@ -34,7 +34,12 @@ private:
     ProcedureResult PrepareLink(CLinkSettings& link, std::string& reason);
     // An end of the tool's own, before the command ran: the reason on standard error and in --json.
     CCommandOutcome EndWith(ProcedureResult result, const std::string& reason);
-    void Print(const CCommandOutcome& outcome);
+    // The files of the run that are one and the same; empty when none clash.
+    std::string FilesThatClash() const;
+    // Opens the trace, once; empty on success, otherwise the reason.
+    std::string StartTrace();
+    // False when standard output could not take the result.
+    bool Print(const CCommandOutcome& outcome);
 
     const CCliOptions& m_options;
     CTerminalWriter m_writer;

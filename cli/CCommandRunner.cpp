@@ -52,12 +52,33 @@ constexpr int TABLE_UNITS_PER_BYTE = 2;
 } // namespace
 
 CCommandRunner::CCommandRunner(const CCliOptions& options, const CProcedureContext& ctx, CTerminalWriter& writer,
-                               CTerminalProgress& progress)
-    : m_options(options), m_ctx(ctx), m_writer(writer), m_progress(progress)
+                               CTerminalProgress& progress, std::function<std::string()> startTrace)
+    : m_options(options), m_ctx(ctx), m_writer(writer), m_progress(progress), m_startTrace(std::move(startTrace))
 {
 }
 
 CCommandOutcome CCommandRunner::Run()
+{
+    // A table is an input of its own and loads first; every other command's inputs are in place.
+    CCommandOutcome refused;
+    const bool loadsTable = m_options.command == CliCommand::Verify || m_options.command == CliCommand::WriteTable;
+    if (!loadsTable && !StartTrace(refused))
+        return refused;
+    return RunCommand();
+}
+
+bool CCommandRunner::StartTrace(CCommandOutcome& refused)
+{
+    const std::string reason = m_startTrace ? m_startTrace() : std::string();
+    if (reason.empty())
+        return true;
+    m_writer.Line(reason);
+    refused = {ProcedureResult::Refused, {}, {}};
+    refused.fields["error"] = reason;
+    return false;
+}
+
+CCommandOutcome CCommandRunner::RunCommand()
 {
     switch (m_options.command) {
     case CliCommand::ReadEeprom:
@@ -132,9 +153,11 @@ bool CCommandRunner::LoadTable(std::string& table)
 CCommandOutcome CCommandRunner::Verify()
 {
     std::string table;
+    CCommandOutcome outcome;
     if (!LoadTable(table))
         return {ProcedureResult::Refused, {}, {}};
-    CCommandOutcome outcome;
+    if (!StartTrace(outcome))
+        return outcome;
     CVerifyOutcome verify;
     std::vector<CTableDifference> differences;
     const int count = static_cast<int>(table.size());
@@ -168,9 +191,11 @@ CCommandOutcome CCommandRunner::Verify()
 CCommandOutcome CCommandRunner::WriteTableFile()
 {
     std::string table;
+    CCommandOutcome outcome;
     if (!LoadTable(table))
         return {ProcedureResult::Refused, {}, {}};
-    CCommandOutcome outcome;
+    if (!StartTrace(outcome))
+        return outcome;
     int written = 0;
     m_progress.NameWork("write table", TABLE_UNITS_PER_BYTE);
     outcome.result = WriteTable(m_ctx, table, m_options.sizeIndex, nullptr, &written);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,18 @@ struct CCommandOutcome {
 // has passed its checks and the link is set up.
 class CCommandRunner {
 public:
+    // startTrace runs once the command's inputs have loaded, before anything is
+    // sent: empty when the trace could be started, otherwise the reason.
     CCommandRunner(const CCliOptions& options, const CProcedureContext& ctx, CTerminalWriter& writer,
-                   CTerminalProgress& progress);
+                   CTerminalProgress& progress, std::function<std::string()> startTrace);
     virtual ~CCommandRunner() = default;
 
     virtual CCommandOutcome Run();
 
 private:
+    CCommandOutcome RunCommand();
+    // Starts the trace; false (with the outcome filled in) when it cannot be.
+    bool StartTrace(CCommandOutcome& refused);
     CCommandOutcome Read(RangeTarget target);
     CCommandOutcome Write(RangeTarget target);
     CCommandOutcome Name();
@@ -49,4 +55,5 @@ private:
     const CProcedureContext& m_ctx;
     CTerminalWriter& m_writer;
     CTerminalProgress& m_progress;
+    const std::function<std::string()> m_startTrace;
 };

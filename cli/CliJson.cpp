@@ -23,13 +23,16 @@ CJson OutcomeJson(ProcedureResult result, const std::vector<CTerminalOperator::M
     return object;
 }
 
-void PrintJson(const CJson& object)
+bool PrintOutput(const std::string& text)
+{
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    return std::fflush(stdout) == 0 && written && std::ferror(stdout) == 0;
+}
+
+bool PrintJson(const CJson& object)
 {
     // Texts from the chip or a file need not be UTF-8; such bytes are replaced, not fatal.
-    const std::string text = object.dump(-1, ' ', false, CJson::error_handler_t::replace);
-    std::fputs(text.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    return PrintOutput(object.dump(-1, ' ', false, CJson::error_handler_t::replace) + "\n");
 }
 
 void PrintRefusalJson(const std::string& reason)

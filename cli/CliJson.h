@@ -14,8 +14,11 @@ using CJson = nlohmann::ordered_json;
 CJson OutcomeJson(ProcedureResult result, const std::vector<CTerminalOperator::Message>& messages,
                   const CJson& fields);
 
-// One object on one line of standard output.
-void PrintJson(const CJson& object);
+// Text on standard output, flushed; false when it could not all be written.
+bool PrintOutput(const std::string& text);
+
+// One object on one line of standard output; false when it could not be written.
+bool PrintJson(const CJson& object);
 
 // The object for a command line refused before anything was parsed into a command.
 void PrintRefusalJson(const std::string& reason);

@@ -102,12 +102,13 @@ CCliResult RunCli(const std::vector<std::string>& arguments, const CCliStreams& 
         posix_spawn_file_actions_addchdir_np(&actions, streams.folder.c_str());
     std::vector<std::string> words = arguments;
     words.insert(words.begin(), TALVIK_CLI_PATH);
+    words.insert(words.begin(), streams.wrapper.begin(), streams.wrapper.end());
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const bool spawned = posix_spawn(&pid, TALVIK_CLI_PATH, &actions, nullptr, argv.data(), environ) == 0;
+    const bool spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     CloseEnd(input.child);
     CloseEnd(output.child);

@@ -19,6 +19,8 @@ struct CCliStreams {
     std::string folder;          // the working folder; empty: the test's own
     std::string outputPath;      // standard output opened on this file instead of a pipe
     bool bErrorClosed = false;   // the tool starts with descriptor 2 closed
+    // The tool is started by this command, with its path and arguments after these words.
+    std::vector<std::string> wrapper;
     // Once signalWhen answers true (asked again and again while the tool runs),
     // these signals are sent to it, signalGapMs apart.
     std::function<bool()> signalWhen;
