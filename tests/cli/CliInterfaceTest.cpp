@@ -98,9 +98,10 @@ const CInterfaceCase INTERFACE_CASES[] = {
     {"SpeedWithALeadingZero", {"--baud", "0115200", "read-eeprom", "0", "01"}, 2, "",
      "--baud: one of 921600 460800 230400 115200 57600 38400 28800 19200 14400 9600 4800 2400 1000000 1500000 2000000 3000000 4000000, written in decimal digits; \"0115200\" is none of them\nRun with --help for more information.\n", {}, 0},
     {"NegativeSpeedSaysWhatItTakes", {"--baud", "-1", "read-eeprom", "0", "01"}, 2, "",
-     "--baud: \"-1\" is no value it takes; it takes the serial speed (default 115200): one of the window's list, "
-     "921600 460800 230400 115200 57600 38400 28800 19200 14400 9600 4800 2400, or one of the faster 1000000 "
-     "1500000 2000000 3000000 4000000, refused when the adapter cannot make it\nRun with --help for more information.\n", {}, 0},
+     "--baud: \"-1\" is no value it takes; it takes the serial speed (default 115200): the window's twelve "
+     "speeds, then the faster ones, refused when the adapter cannot make them: 921600 460800 230400 115200 57600 "
+     "38400 28800 19200 14400 9600 4800 2400 1000000 1500000 2000000 3000000 4000000\nRun with --help for more "
+     "information.\n", {}, 0},
     {"RestoreVariantInOctal", {"--yes", "restore-defaults", "01000"}, 2, "",
      "512|1024: one of 512 1024, written in decimal digits; \"01000\" is none of them\nRun with --help for more information.\n", {}, 0},
     {"RestoreVariantInHex", {"--yes", "restore-defaults", "0x400"}, 2, "",
