@@ -65,7 +65,7 @@ CCommandOutcome CCliSession::Execute()
     if (m_options.command == CliCommand::Pool) {
         // The pool alone: no link is needed to read it.
         CProcedureContext ctx{m_op, m_progress, {}, nullptr};
-        return CCommandRunner(m_options, ctx, m_writer, m_progress).Run();
+        return CCommandRunner(m_options, ctx, m_writer, m_progress, {}).Run();
     }
 
     const std::string badField = CheckFieldTexts(m_options);
@@ -147,6 +147,13 @@ std::string CCliSession::FilesThatClash() const
         files.emplace_back(files.empty() ? "The table" : "the table", m_options.path);
     if (m_options.command == CliCommand::Dump)
         files.emplace_back(files.empty() ? "The dump" : "the dump", m_options.path);
+    if (m_options.command == CliCommand::Program) {
+        files.emplace_back(files.empty() ? "The table" : "the table", m_options.tablePath);
+        if (!m_options.poolPath.empty())
+            files.emplace_back("the address pool", m_options.poolPath);
+        if (!m_options.logPath.empty())
+            files.emplace_back("the record log", m_options.logPath);
+    }
     for (std::size_t i = 0; i < files.size(); ++i) {
         for (std::size_t j = i + 1; j < files.size(); ++j) {
             if (SameFile(files[i].second, files[j].second))

@@ -254,7 +254,7 @@ void TestTableButtons::VerifyOfAnEmptyTableIsRefusedAndPaintsNoVerdict()
 
     QVERIFY(w.Click(IDC_VERIFY));
     QCOMPARE(w.chip.CommandCount(), std::size_t(0));
-    QCOMPARE(int(w.dlg.m_nVerdict), int(VERDICT_NONE));
+    QCOMPARE(int(w.dlg.Model().m_nVerdict), int(VERDICT_NONE));
     QVERIFY(w.dlg.m_staticResult->text().isEmpty());
     QCOMPARE(w.Boxes(), std::vector<std::string>{"app|The EEPROM table holds no bytes: there is nothing to verify!"});
     QCOMPARE(VerdictPixels(w.dlg, QColor(0, 0, 255)), 0);
