@@ -173,8 +173,9 @@ void AddProgramCommand(CLI::App& app, CCliOptions& options)
         ->required()
         ->option_text("FILE");
     program->add_option("--address-pool", options.poolPath,
-                        "give the unit the next free device address of the pool file POOL (EEPROM bytes 0 to 5); "
-                        "stations on one machine may share it")
+                        "give the unit the next free device address of POOL (EEPROM bytes 0 to 5): a pool file, "
+                        "shared by the stations of one machine, or a PostgreSQL connection URI (postgresql://...), "
+                        "shared by stations on several")
         ->option_text("POOL");
     program->add_option("--name", options.nameTemplate,
                         "write the device name made from TEMPLATE (EEPROM 0x000B, at most 16 bytes): %u the "
@@ -313,9 +314,27 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
 
     AddProgramCommand(app, options);
     CLI::App* pool = app.add_subcommand(
-        "pool", "print how many addresses the pool POOL has left and the last one handed out");
-    pool->add_option("POOL", options.poolPath, "the pool file (first and last address of the block)")->required();
-    pool->callback([&] { options.command = CliCommand::Pool; });
+        "pool", "print how many addresses the pool POOL has left and the last one handed out; "
+                "pool create URI --first A --last B sets up a block in a PostgreSQL database");
+    pool->add_option("POOL", options.poolPath,
+                     "the pool file (first and last address of the block), or a PostgreSQL connection URI "
+                     "(postgresql://...)");
+    pool->callback([&] {
+        if (options.command != CliCommand::PoolCreate)
+            options.command = CliCommand::Pool;
+    });
+    CLI::App* create = pool->add_subcommand(
+        "create", "set up the block FIRST to LAST in the database at URI, its tables created when missing; "
+                  "run again, it changes nothing (or moves --last)");
+    create->add_option("URI", options.poolPath, "a PostgreSQL connection URI, postgresql://[USER@][HOST]/DATABASE")
+        ->required();
+    create->add_option("--first", options.blockFirst, "the block's first address, XX:XX:XX:XX:XX:XX")
+        ->required()
+        ->option_text("A");
+    create->add_option("--last", options.blockLast, "the block's last address, XX:XX:XX:XX:XX:XX")
+        ->required()
+        ->option_text("B");
+    create->callback([&] { options.command = CliCommand::PoolCreate; });
 
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
         sub->group("Commands");

@@ -17,6 +17,7 @@ enum class CliCommand {
     ClearLower3k,
     Program,
     Pool,
+    PoolCreate,
 };
 
 // Everything the command line says, as typed; the field texts are checked later.
@@ -52,6 +53,8 @@ struct CCliOptions {
     std::string logPath;
     int retries = 0;
     std::string station;
+    std::string blockFirst; // pool create
+    std::string blockLast;
 };
 
 // The size selector's name of an index: "1K" to "64K".

@@ -62,7 +62,7 @@ CCommandOutcome CCliSession::Execute()
 {
     if (m_options.command == CliCommand::Ports)
         return ListPortsCommand();
-    if (m_options.command == CliCommand::Pool) {
+    if (m_options.command == CliCommand::Pool || m_options.command == CliCommand::PoolCreate) {
         // The pool alone: no link is needed to read it.
         CProcedureContext ctx{m_op, m_progress, {}, nullptr};
         return CCommandRunner(m_options, ctx, m_writer, m_progress, {}).Run();

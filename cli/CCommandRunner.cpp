@@ -12,6 +12,7 @@
 #include "procedures/VerifyTable.h"
 #include "procedures/WriteTable.h"
 #include "production/AddressPools.h"
+#include "production/CPostgresPool.h"
 #include "production/ProgramUnit.h"
 #include "tablefile/HexText.h"
 #include "tablefile/TableFile.h"
@@ -105,6 +106,8 @@ CCommandOutcome CCommandRunner::RunCommand()
         return Program();
     case CliCommand::Pool:
         return Pool();
+    case CliCommand::PoolCreate:
+        return CreatePool();
     case CliCommand::Ports:
         break;
     }
@@ -289,6 +292,11 @@ CCommandOutcome CCommandRunner::Program()
 CCommandOutcome CCommandRunner::Pool()
 {
     CCommandOutcome outcome;
+    if (m_options.poolPath.empty()) {
+        m_ctx.op.Error("pool needs POOL: a pool file or a PostgreSQL connection URI");
+        outcome.result = ProcedureResult::Refused;
+        return outcome;
+    }
     CPoolStatus status;
     std::string error;
     const auto pool = OpenAddressPool(m_options.poolPath);
@@ -306,4 +314,30 @@ CCommandOutcome CCommandRunner::Pool()
     outcome.fields["handed"] = status.handed;
     outcome.fields["lastHanded"] = status.AnyHanded() ? CJson(last) : CJson(nullptr);
     return outcome;
+}
+
+CCommandOutcome CCommandRunner::CreatePool()
+{
+    CCommandOutcome outcome;
+    const auto first = ParseDeviceAddress(m_options.blockFirst);
+    const auto last = ParseDeviceAddress(m_options.blockLast);
+    std::string error;
+    if (!CPostgresPool::IsUri(m_options.poolPath))
+        error = "pool create takes a PostgreSQL connection URI (postgresql://...); a pool file is written by hand";
+    else if (!first || !last)
+        error = "--first and --last take addresses written XX:XX:XX:XX:XX:XX";
+    if (!error.empty()) {
+        m_ctx.op.Error(error);
+        outcome.result = ProcedureResult::Refused;
+        outcome.fields["error"] = error;
+        return outcome;
+    }
+    CPostgresPool pool(m_options.poolPath);
+    if (!pool.Create(*first, *last, error)) {
+        m_ctx.op.Error(error);
+        outcome.result = ProcedureResult::Failed;
+        outcome.fields["error"] = error;
+        return outcome;
+    }
+    return Pool();
 }

@@ -45,6 +45,7 @@ private:
     CCommandOutcome Clear();
     CCommandOutcome Program();
     CCommandOutcome Pool();
+    CCommandOutcome CreatePool();
 
     // "leftOut": the table bytes beyond the selected size, when there are any.
     void AddLeftOut(CCommandOutcome& outcome, int count) const;

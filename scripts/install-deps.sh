@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
   libudev-dev libcli11-dev nlohmann-json3-dev
   libssl-dev
+  libpq-dev
+  postgresql
   tshark
   qemu-system-x86 linux-image-amd64 busybox-static kmod cpio
   xvfb xauth imagemagick fonts-dejavu-core

@@ -3,7 +3,9 @@
 // killed at any moment, and the refusals that send nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <unistd.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -367,4 +369,145 @@ TEST_F(ProgramCommandTest, HelpDocumentsEveryOption)
     for (const char* option : {"--table FILE", "--address-pool POOL", "--name TEMPLATE", "--log FILE", "--retries N",
                                "--station NAME", "--yes", "--port", "--size", "%0Nu", "%a"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+}
+
+namespace {
+
+// The server the postgres stage starts (scripts/ci.d/50-postgres.sh): PGHOST
+// names its socket folder, PGUSER its superuser; the two commands stop and
+// start it.
+bool HavePostgres()
+{
+    return std::getenv("TALVIK_TEST_PG_STOP") && std::getenv("TALVIK_TEST_PG_START") && std::getenv("PGHOST");
+}
+
+bool Psql(const std::string& database, const std::string& sql, std::string* out = nullptr)
+{
+    const std::string outPath = "/tmp/talvik-psql-" + std::to_string(getpid()) + ".out";
+    const std::string command = "psql -X -q -A -t -v ON_ERROR_STOP=1 -d " + database + " -c \"" + sql + "\" > " +
+                                outPath + " 2>&1";
+    const bool ok = std::system(command.c_str()) == 0;
+    if (out) {
+        *out = ReadWholeFile(outPath);
+        while (!out->empty() && out->back() == '\n')
+            out->pop_back();
+    }
+    std::remove(outPath.c_str());
+    return ok;
+}
+
+// Each test gets a database of its own, set up by `pool create` as the owner;
+// the stations connect as the role "station" with the grants docs/production.md names.
+class PostgresLineTest : public ProductionLineTest {
+protected:
+    void SetUp() override
+    {
+        if (!HavePostgres())
+            GTEST_SKIP() << "no PostgreSQL server (the postgres stage starts one)";
+        ProductionLineTest::SetUp();
+        static int databases = 0;
+        m_database = "talvik_" + std::to_string(getpid()) + "_" + std::to_string(++databases);
+        ASSERT_EQ(std::system(("createdb " + m_database).c_str()), 0);
+        CreateBlock(POOL_FIRST + 0xFFFF);
+        // A role may exist from an earlier test; the grants are per database.
+        Psql("postgres", "DO \\$\\$BEGIN CREATE ROLE station LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END\\$\\$");
+        ASSERT_TRUE(Psql(m_database, "GRANT SELECT, INSERT, UPDATE ON talvik_block, talvik_unit TO station"));
+        m_poolPath = "postgresql://station@/" + m_database;
+    }
+
+    void CreateBlock(std::uint64_t last)
+    {
+        const CCliResult created = RunCli({"pool", "create", "postgresql:///" + m_database, "--first",
+                                           AddressText(POOL_FIRST), "--last", AddressText(last)});
+        ASSERT_EQ(created.exitStatus, 0) << created.err;
+    }
+
+    void TearDown() override
+    {
+        ProductionLineTest::TearDown();
+        if (!m_database.empty())
+            std::system(("dropdb --if-exists " + m_database).c_str());
+    }
+
+    std::string Query(const std::string& sql)
+    {
+        std::string out;
+        EXPECT_TRUE(Psql(m_database, sql, &out)) << out;
+        return out;
+    }
+
+    std::string m_database;
+};
+
+} // namespace
+
+TEST_F(PostgresLineTest, FourStationsSharingOnePoolProgramTwoHundredUnits)
+{
+    StartStations(4);
+    RunLine(50, 0);
+    const std::set<std::uint64_t> addresses = CheckUnits();
+    ASSERT_EQ(addresses.size(), 200u);
+    EXPECT_EQ(*addresses.rbegin(), POOL_FIRST + 199);
+    // One record per unit in the database, each in the row of its address, and one in the log.
+    EXPECT_EQ(Query("SELECT count(*), count(DISTINCT address), count(record) FROM talvik_unit WHERE state = 'written'"),
+              "200|200|200");
+    EXPECT_EQ(Query("SELECT count(*) FROM talvik_unit WHERE record->>'addressAfter' <> "
+                    "upper(regexp_replace(lpad(to_hex(address), 12, '0'), '(..)(?!$)', '\\1:', 'g'))"),
+              "0");
+    EXPECT_EQ(Query("SELECT count(DISTINCT station) FROM talvik_unit"), "4");
+    EXPECT_EQ(LogLines(m_logPath).size(), 200u);
+    EXPECT_EQ(RunCli({"pool", m_poolPath}).out, "left 65336\nlast-handed 00:1A:7D:10:00:C7\n");
+}
+
+TEST_F(PostgresLineTest, StationsKilledAtRandomMomentsAndRestartedNeverGiveAnAddressTwice)
+{
+    StartStations(4);
+    RunLine(25, 0.4);
+    const std::set<std::uint64_t> addresses = CheckUnits();
+    ASSERT_EQ(addresses.size(), 100u);
+    // Every finished unit's address is written in the database; a killed run's stays taken.
+    EXPECT_GE(std::stoi(Query("SELECT count(*) FROM talvik_unit WHERE state = 'written'")), 100);
+    EXPECT_EQ(Query("SELECT count(*) FROM talvik_unit WHERE state = 'failed'"), "0");
+    EXPECT_EQ(Query("SELECT max(serial) = count(*) FROM talvik_unit"), "t");
+}
+
+TEST_F(PostgresLineTest, AStoppedServerRefusesTheUnitAndNoAddressComesBackAfterIt)
+{
+    StartStations(1);
+    CStation& station = *m_stations[0];
+    RunStation(station, 2, 0, 7);
+    ASSERT_EQ(station.units.size(), 2u);
+
+    ASSERT_EQ(std::system(std::getenv("TALVIK_TEST_PG_STOP")), 0);
+    station.chip->ClearCommands();
+    const CCliResult refused = RunCli(ProgramArguments(station));
+    const int restarted = std::system(std::getenv("TALVIK_TEST_PG_START"));
+    EXPECT_EQ(refused.exitStatus, 2) << refused.err;
+    EXPECT_EQ(station.chip->CommandCount(), 0u);
+    EXPECT_NE(refused.err.find("cannot be reached"), std::string::npos) << refused.err;
+    ASSERT_EQ(restarted, 0);
+
+    RunStation(station, 3, 0, 8);
+    ASSERT_EQ(station.units.size(), 3u);
+    EXPECT_EQ(AddressOf(station.units[2]), POOL_FIRST + 2);
+    CheckUnits();
+}
+
+TEST_F(PostgresLineTest, AnExhaustedBlockRefusesTheUnitBeforeAnythingIsSent)
+{
+    Query("UPDATE talvik_block SET last_address = first_address + 1");
+    StartStations(1);
+    CStation& station = *m_stations[0];
+    RunStation(station, 2, 0, 9);
+    station.chip->ClearCommands();
+    const CCliResult refused = RunCli(ProgramArguments(station));
+    EXPECT_EQ(refused.exitStatus, 2) << refused.err;
+    EXPECT_EQ(station.chip->CommandCount(), 0u);
+    EXPECT_EQ(RunCli({"pool", m_poolPath}).out, "left 0\nlast-handed 00:1A:7D:10:00:01\n");
+    // pool create again is idempotent and may lengthen the block, never shorten it below what was handed out.
+    CreateBlock(POOL_FIRST + 2);
+    EXPECT_EQ(RunCli({"pool", m_poolPath}).out, "left 1\nlast-handed 00:1A:7D:10:00:01\n");
+    const CCliResult shorter = RunCli({"pool", "create", "postgresql:///" + m_database, "--first",
+                                       AddressText(POOL_FIRST), "--last", AddressText(POOL_FIRST)});
+    EXPECT_EQ(shorter.exitStatus, 1);
 }

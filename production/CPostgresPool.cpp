@@ -1,0 +1,215 @@
+#include "production/CPostgresPool.h"
+
+#include <libpq-fe.h>
+#include <vector>
+
+#include "production/HostName.h"
+
+namespace {
+
+constexpr const char* SCHEMA = R"(
+CREATE TABLE IF NOT EXISTS talvik_block (
+    single boolean PRIMARY KEY DEFAULT true CHECK (single),
+    first_address bigint NOT NULL,
+    last_address bigint NOT NULL CHECK (last_address >= first_address),
+    handed bigint NOT NULL DEFAULT 0 CHECK (handed >= 0 AND handed <= last_address - first_address + 1)
+);
+CREATE TABLE IF NOT EXISTS talvik_unit (
+    address bigint PRIMARY KEY,
+    serial bigint NOT NULL UNIQUE,
+    station text NOT NULL,
+    host text NOT NULL,
+    taken_at timestamptz NOT NULL DEFAULT now(),
+    state text NOT NULL DEFAULT 'taken' CHECK (state IN ('taken', 'written', 'failed')),
+    finished_at timestamptz,
+    record jsonb
+);
+)";
+
+// The database's own words, without the line feed it ends with.
+std::string DatabaseMessage(const char* text)
+{
+    std::string message = text ? text : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
+class CResult {
+public:
+    explicit CResult(PGresult* result) : m_result(result) {}
+    ~CResult() { PQclear(m_result); }
+    CResult(const CResult&) = delete;
+    CResult& operator=(const CResult&) = delete;
+
+    bool Ok() const
+    {
+        const ExecStatusType status = PQresultStatus(m_result);
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    }
+    int Rows() const { return PQntuples(m_result); }
+    long long Number(int row, int column) const { return std::stoll(PQgetvalue(m_result, row, column)); }
+    std::string Error() const { return DatabaseMessage(PQresultErrorMessage(m_result)); }
+
+private:
+    PGresult* m_result;
+};
+
+} // namespace
+
+class CPostgresPool::Connection {
+public:
+    explicit Connection(PGconn* conn) : m_conn(conn) {}
+    ~Connection() { PQfinish(m_conn); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    bool Good() const { return PQstatus(m_conn) == CONNECTION_OK; }
+    std::string Error() const { return DatabaseMessage(PQerrorMessage(m_conn)); }
+
+    // One statement with text parameters; false with the database's message.
+    bool Run(const std::string& sql, const std::vector<std::string>& parameters, std::unique_ptr<CResult>& result,
+             std::string& error)
+    {
+        std::vector<const char*> values;
+        for (const auto& parameter : parameters)
+            values.push_back(parameter.c_str());
+        result = std::make_unique<CResult>(PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                                        values.data(), nullptr, nullptr, 0));
+        if (result->Ok())
+            return true;
+        error = result->Error();
+        if (error.empty())
+            error = Error();
+        return false;
+    }
+
+    // Several statements without parameters, in one transaction.
+    bool RunScript(const std::string& sql, std::string& error)
+    {
+        const CResult result(PQexec(m_conn, sql.c_str()));
+        if (result.Ok())
+            return true;
+        error = result.Error();
+        if (error.empty())
+            error = Error();
+        return false;
+    }
+
+private:
+    PGconn* m_conn;
+};
+
+CPostgresPool::CPostgresPool(std::string uri) : m_uri(std::move(uri)) {}
+
+CPostgresPool::~CPostgresPool() = default;
+
+bool CPostgresPool::IsUri(const std::string& where)
+{
+    return where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
+}
+
+bool CPostgresPool::Connect(std::string& error)
+{
+    if (m_connection && m_connection->Good())
+        return true;
+    m_connection = std::make_unique<Connection>(PQconnectdb(m_uri.c_str()));
+    if (m_connection->Good())
+        return true;
+    error = "The address pool's database cannot be reached: " + m_connection->Error();
+    m_connection.reset();
+    return false;
+}
+
+bool CPostgresPool::Status(CPoolStatus& status, std::string& error)
+{
+    if (!Connect(error))
+        return false;
+    std::unique_ptr<CResult> result;
+    if (!m_connection->Run("SELECT first_address, last_address, handed FROM talvik_block", {}, result, error)) {
+        error = "The address pool's database: " + error;
+        return false;
+    }
+    if (result->Rows() != 1) {
+        error = "The address pool's database holds no block yet (talvik-cli pool create URI --first A --last B)";
+        return false;
+    }
+    status.first = static_cast<DeviceAddress>(result->Number(0, 0));
+    status.last = static_cast<DeviceAddress>(result->Number(0, 1));
+    status.handed = static_cast<std::uint64_t>(result->Number(0, 2));
+    return true;
+}
+
+bool CPostgresPool::Take(const CPoolClaim& claim, CPoolGrant& grant, std::string& error)
+{
+    if (!Connect(error))
+        return false;
+    // One statement is one transaction: the count moves under the block's row
+    // lock and the address's row is inserted with it, or neither happens.
+    const std::string sql = R"(
+WITH taken AS (
+    UPDATE talvik_block SET handed = handed + 1
+    WHERE handed < last_address - first_address + 1
+    RETURNING first_address + handed - 1 AS address, handed AS serial
+)
+INSERT INTO talvik_unit (address, serial, station, host)
+SELECT address, serial, $1, $2 FROM taken
+RETURNING address, serial)";
+    std::unique_ptr<CResult> result;
+    if (!m_connection->Run(sql, {claim.station, HostName()}, result, error)) {
+        error = "The address pool's database: " + error;
+        return false;
+    }
+    if (result->Rows() != 1) {
+        error = "The address pool is exhausted";
+        return false;
+    }
+    grant.address = static_cast<DeviceAddress>(result->Number(0, 0));
+    grant.serial = static_cast<std::uint64_t>(result->Number(0, 1));
+    return true;
+}
+
+bool CPostgresPool::Finish(const CPoolGrant& grant, bool ok, const std::string& record, std::string& error)
+{
+    if (!Connect(error))
+        return false;
+    std::unique_ptr<CResult> result;
+    if (!m_connection->Run("UPDATE talvik_unit SET state = $2, finished_at = now(), record = $3::jsonb "
+                           "WHERE address = $1 AND state = 'taken'",
+                           {std::to_string(grant.address), ok ? "written" : "failed", record}, result, error)) {
+        error = "The address pool's database: " + error;
+        return false;
+    }
+    return true;
+}
+
+bool CPostgresPool::Create(DeviceAddress first, DeviceAddress last, std::string& error)
+{
+    if (last < first) {
+        error = "The block's first address is above its last";
+        return false;
+    }
+    if (!Connect(error))
+        return false;
+    if (!m_connection->RunScript(SCHEMA, error)) {
+        error = "The address pool's tables cannot be created: " + error;
+        return false;
+    }
+    const std::string sql = R"(
+INSERT INTO talvik_block (first_address, last_address) VALUES ($1, $2)
+ON CONFLICT (single) DO UPDATE SET last_address = EXCLUDED.last_address
+WHERE talvik_block.first_address = EXCLUDED.first_address
+  AND talvik_block.handed <= EXCLUDED.last_address - talvik_block.first_address + 1
+RETURNING first_address)";
+    std::unique_ptr<CResult> result;
+    if (!m_connection->Run(sql, {std::to_string(first), std::to_string(last)}, result, error)) {
+        error = "The address pool's block cannot be set up: " + error;
+        return false;
+    }
+    if (result->Rows() != 1) {
+        error = "The database already holds a block that begins elsewhere or has handed out beyond " +
+                DeviceAddressText(last);
+        return false;
+    }
+    return true;
+}
