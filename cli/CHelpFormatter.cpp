@@ -16,10 +16,16 @@ std::string CHelpFormatter::make_subcommand(const CLI::App* sub) const
         if (option->get_positional())
             synopsis += " " + option->get_name();
     }
-    // The command's own flags (--verify, --all), so the overview shows them too.
+    // The command's own options (--verify, --all, --table FILE), so the overview shows them too.
     for (const CLI::Option* option : sub->get_options()) {
-        if (!option->get_positional() && option != sub->get_help_ptr())
-            synopsis += " [" + option->get_name() + "]";
+        if (option->get_positional() || option == sub->get_help_ptr())
+            continue;
+        // A flag has no value name.
+        std::string value = option->get_option_text();
+        if (value.empty())
+            value = option->get_type_name();
+        const bool hasValue = value.find_first_not_of(' ') != std::string::npos;
+        synopsis += " [" + option->get_name() + (hasValue ? " " + value : "") + "]";
     }
     // And what each of those flags does, so that the overview (and the manual
     // page made from it) documents every option of every command.

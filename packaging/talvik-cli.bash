@@ -39,14 +39,19 @@ _talvik_cli_learn()
             esac
         elif [[ $section == commands ]]; then
             _talvik_cli_commands+=("$name")
-            local args= flags=
+            local args= flags= flag=
             for word in ${head#"$name"}; do
                 if [[ $word == \[--* ]]; then
+                    # "[--verify]", or "[--table" "FILE]" for an option with a value.
                     word=${word#[}
-                    flags+=" ${word%]}"
+                    flag=${word%]}
+                    flags+=" $flag"
+                elif [[ -n $flag && $word == *\] ]]; then
+                    _talvik_cli_value[$flag]=${word%]}
                 else
                     args+=" $word"
                 fi
+                [[ $word == *\] ]] && flag=
             done
             _talvik_cli_args[$name]=$args
             _talvik_cli_flags[$name]=$flags

@@ -56,6 +56,9 @@ expect_only "talvik-cli --trace $folder/ch" "$folder/chip.img"
 expect_only "talvik-cli --size 1K dump $folder/t" "$folder/table.txt"
 expect_only "talvik-cli --simulate=$folder/c" "$folder/chip.img"
 (cd "$folder" && expect_only "talvik-cli --simulate=" chip.img table.txt && exit $status) || status=1
+# A command's option with a value takes files when the value is one.
+expect_only "talvik-cli --simulate program --table $folder/ta" "$folder/table.txt"
+expect "talvik-cli --simulate program --" --table --address-pool --log --port
 # Nothing to offer for hexadecimal fields, nor after the last argument.
 expect_only "talvik-cli --simulate read-eeprom "
 expect_only "talvik-cli --simulate verify $folder/table.txt "
