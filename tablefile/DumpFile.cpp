@@ -67,16 +67,18 @@ bool WriteDumpFile(const std::string& path, const std::uint8_t* bytes, int size,
         return false;
     }
     const std::string listing = FormatDumpListing(bytes, size);
-    switch (WriteWholeFile(path, listing.data(), listing.size())) {
-    case WholeFileWriteResult::Written:
+    const WholeFileWriteResult result = WriteWholeFile(path, listing.data(), listing.size());
+    switch (result.outcome) {
+    case WholeFileWriteOutcome::Written:
         op.Warning(path + " is saved successfully!");
         return true;
-    case WholeFileWriteResult::OpenFailed:
-        op.Warning("open file fail");
+    case WholeFileWriteOutcome::OpenFailed:
+        // The box's first line stays as it always read; the cause goes below it.
+        op.Warning("open file fail\n" + result.reason);
         return false;
-    case WholeFileWriteResult::WriteFailed:
+    case WholeFileWriteOutcome::WriteFailed:
         break;
     }
-    op.Warning("Writing " + path + " failed (disk full or write error)!\nThe dump was not saved.");
+    op.Warning("Writing " + path + " failed (" + result.reason + ")!\nThe dump was not saved.");
     return false;
 }

@@ -1,14 +1,15 @@
-// POSIX adapter for WriteWholeFile. It uses the system calls directly because
-// the C library's file output cannot do the point of it: write a temporary
-// file beside the target, make it durable, and rename it over the target.
-#include "tablefile/WholeFileWrite.h"
+// POSIX part of WriteWholeFile. It uses the system calls directly because the
+// C library's file output cannot do the point of it: write a temporary file
+// beside the target, make it durable, and rename it over the target.
+#include "tablefile/WholeFileTarget.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <atomic>
+#include <cstring>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +18,12 @@
 namespace {
 
 constexpr int TEMP_NAME_ATTEMPTS = 16;
+constexpr int SYMLINK_HOPS = 40;
+
+std::string Reason(int error)
+{
+    return std::strerror(error);
+}
 
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
@@ -27,106 +34,138 @@ bool WriteAll(int fd, const char* data, std::size_t size)
                 continue;
             return false;
         }
-        if (written == 0)
+        if (written == 0) {
+            errno = EIO;
             return false;
+        }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
     return true;
 }
 
-// Replacing keeps a symbolic link in place and replaces the file it names.
-std::string ResolvedTarget(const std::string& path)
+std::string FolderOf(const std::string& path)
 {
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    return resolved;
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string TempNameFor(const std::string& target, unsigned attempt)
-{
-    static std::atomic<unsigned> counter{0};
-    const std::size_t slash = target.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    const auto ticks = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%ld.%u.%llx.%u.tmp", static_cast<long>(::getpid()),
-                  counter.fetch_add(1), ticks & 0xFFFFFFFFull, attempt);
-    return folder + "." + base + suffix;
-}
-
-// O_EXCL with mode 0666 lets the process's umask decide a new file's mode,
-// without reading the umask (which only changing it can do).
+// An unpredictable name, made exclusively: nobody can have it ready as a link.
 int CreateTemp(const std::string& target, std::string& tempPath)
 {
-    for (unsigned attempt = 0; attempt < TEMP_NAME_ATTEMPTS; ++attempt) {
-        tempPath = TempNameFor(target, attempt);
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    static std::atomic<unsigned> counter{0};
+    std::random_device entropy;
+    const std::size_t slash = target.find_last_of('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < TEMP_NAME_ATTEMPTS; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%u.%08x%08x.tmp", static_cast<long>(::getpid()),
+                      counter.fetch_add(1), entropy(), entropy());
+        tempPath = FolderOf(target) + "." + base + suffix;
+        // O_EXCL with mode 0666 lets the umask decide a new file's mode.
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
 }
 
-WholeFileWriteResult WriteInPlace(const std::string& path, const char* data, std::size_t size)
+} // namespace
+
+bool InspectFileTarget(const std::string& path, CFileTarget& target, std::string& reason)
+{
+    target = CFileTarget{};
+    std::string current = path;
+    for (int hop = 0; hop < SYMLINK_HOPS; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0) {
+            if (errno != ENOENT) {
+                reason = Reason(errno);
+                return false;
+            }
+            // A new name, or the name a dangling symlink points to: made there.
+            target.path = current;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (S_ISDIR(st.st_mode)) {
+                reason = Reason(EISDIR);
+                return false;
+            }
+            target.path = current;
+            target.exists = true;
+            target.regular = S_ISREG(st.st_mode);
+            target.ownedAlone = target.regular && st.st_uid == ::geteuid() && st.st_nlink == 1;
+            return true;
+        }
+        char link[PATH_MAX];
+        const ssize_t length = ::readlink(current.c_str(), link, sizeof link - 1);
+        if (length < 0) {
+            reason = Reason(errno);
+            return false;
+        }
+        const std::string to(link, static_cast<std::size_t>(length));
+        current = to.front() == '/' ? to : FolderOf(current) + to;
+    }
+    reason = Reason(ELOOP);
+    return false;
+}
+
+FileStep ReplaceByRename(const CFileTarget& target, const char* data, std::size_t size, std::string& reason)
+{
+    std::string tempPath;
+    const int fd = CreateTemp(target.path, tempPath);
+    if (fd < 0) {
+        reason = Reason(errno);
+        return FileStep::NotPossible;
+    }
+    bool ok = true;
+    struct stat existing {};
+    if (target.exists) {
+        // The replacement keeps the mode and, where it would differ, the group and owner.
+        struct stat made {};
+        ok = ::stat(target.path.c_str(), &existing) == 0 && ::fstat(fd, &made) == 0 &&
+             ::fchmod(fd, existing.st_mode & 07777) == 0;
+        if (ok && (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid))
+            ok = ::fchown(fd, existing.st_uid, existing.st_gid) == 0;
+    }
+    ok = ok && WriteAll(fd, data, size);
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tempPath.c_str(), target.path.c_str()) == 0;
+    if (!ok) {
+        reason = Reason(errno);
+        ::unlink(tempPath.c_str());
+        return FileStep::NotPossible;
+    }
+    return FileStep::Done;
+}
+
+FileStep WriteFileInPlace(const CFileTarget& target, bool create, const char* data, std::size_t size,
+                          std::string& reason)
 {
     // Not blocking at the open: a FIFO with no reader fails at once (ENXIO)
     // instead of holding the window, and a serial port does not wait for its
     // carrier. The writes themselves block as usual.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return WholeFileWriteResult::OpenFailed;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return WholeFileWriteResult::OpenFailed;
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT | O_EXCL : O_TRUNC);
+    const int fd = ::open(target.path.c_str(), flags, 0666);
+    if (fd < 0) {
+        reason = Reason(errno);
+        return FileStep::NotPossible;
     }
-    const bool written = WriteAll(fd, data, size);
-    const bool closed = ::close(fd) == 0;
-    return written && closed ? WholeFileWriteResult::Written : WholeFileWriteResult::WriteFailed;
-}
-
-WholeFileWriteResult WriteByRename(const std::string& target, const struct stat* existing, const char* data,
-                                   std::size_t size)
-{
-    std::string tempPath;
-    const int fd = CreateTemp(target, tempPath);
-    if (fd < 0)
-        return WholeFileWriteResult::OpenFailed;
-
-    bool ok = true;
-    if (existing != nullptr)
-        ok = ::fchmod(fd, existing->st_mode & 07777) == 0;
+    const int status = ::fcntl(fd, F_GETFL);
+    bool ok = status >= 0 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == 0;
     ok = ok && WriteAll(fd, data, size);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempPath.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tempPath.c_str());
-        return WholeFileWriteResult::WriteFailed;
-    }
-    return WholeFileWriteResult::Written;
-}
-
-} // namespace
-
-WholeFileWriteResult WriteWholeFile(const std::string& path, const char* data, std::size_t size)
-{
-    if (path.empty() || path.back() == '/')
-        return WholeFileWriteResult::OpenFailed;
-
+    // Only a regular file is made durable; a device has nothing to sync.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode))
-            return WriteInPlace(path, data, size);
-        // A file the user may not write stays as it is, as an overwrite in
-        // place would have refused it.
-        if (::access(path.c_str(), W_OK) != 0)
-            return WholeFileWriteResult::OpenFailed;
-        return WriteByRename(ResolvedTarget(path), &st, data, size);
+    ok = ok && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fsync(fd) == 0);
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!ok || !closed) {
+        reason = Reason(ok ? errno : writeError);
+        if (create)
+            ::unlink(target.path.c_str());
+        return FileStep::Failed;
     }
-    return WriteByRename(path, nullptr, data, size);
+    return FileStep::Done;
 }

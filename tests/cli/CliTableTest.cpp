@@ -213,7 +213,7 @@ TEST_F(CliTableTest, DumpIntoAMissingFolderFails)
 {
     const CCliResult result = RunOnChip({"dump", Folder().Path("missing/chip.txt")});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "open file fail\n");
+    EXPECT_EQ(result.err, "open file fail\nNo such file or directory\n");
 }
 
 } // namespace

@@ -125,7 +125,7 @@ TEST_F(DumpEepromTest, FileThatCannotBeCreatedIsReportedAfterTheRead)
     const std::string path = (m_dir / "missing" / "dump.txt").string();
     EXPECT_EQ(DumpEeprom(Context(), path, 0), ProcedureResult::Failed);
     EXPECT_EQ(m_chip->CommandCount(), 8u);
-    EXPECT_THAT(Messages(), ElementsAre(WarningBox("open file fail")));
+    EXPECT_THAT(Messages(), ElementsAre(WarningBox("open file fail\nNo such file or directory")));
 }
 
 TEST_F(DumpEepromTest, PortThatCannotOpenIsReportedBeforeTheFailure)

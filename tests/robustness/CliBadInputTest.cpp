@@ -92,7 +92,7 @@ TEST_F(CliBadDump, FullDiskIsReportedAsAFailure)
 {
     const CCliResult result = RunOnChip({"dump", "/dev/full"});
     EXPECT_EQ(result.exitStatus, EXIT_FAILED);
-    EXPECT_TRUE(Says(result, "Writing /dev/full failed (disk full or write error)!\nThe dump was not saved."))
+    EXPECT_TRUE(Says(result, "Writing /dev/full failed (No space left on device)!\nThe dump was not saved."))
         << result.err;
     EXPECT_FALSE(Says(result, "saved successfully"));
 }
@@ -106,7 +106,7 @@ TEST_F(CliBadDump, ReadOnlyFolderIsReportedAndGetsNoFile)
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     const CCliResult result = RunOnChip({"dump", folder + "/dump.txt"});
     EXPECT_EQ(result.exitStatus, EXIT_FAILED);
-    EXPECT_TRUE(Says(result, "open file fail")) << result.err;
+    EXPECT_TRUE(Says(result, "open file fail\nPermission denied\n")) << result.err;
     EXPECT_TRUE(fs::is_empty(folder));
 }
 

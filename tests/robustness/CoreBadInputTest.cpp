@@ -132,16 +132,16 @@ struct CBadDump {
 };
 
 const CBadDump BAD_DUMPS[] = {
-    {"MissingFolder", [](const CTempFolder& f) { return f.Path("missing/dump.txt"); }, "open file fail", false},
+    {"MissingFolder", [](const CTempFolder& f) { return f.Path("missing/dump.txt"); }, "open file fail\nNo such file or directory", false},
     {"ReadOnlyFolder",
      [](const CTempFolder& f) {
          fs::create_directory(f.Path("read-only"));
          fs::permissions(f.Path("read-only"), fs::perms::owner_read | fs::perms::owner_exec);
          return f.Path("read-only/dump.txt");
      },
-     "open file fail", true},
+     "open file fail\nPermission denied", true},
     {"FullDisk", [](const CTempFolder&) { return std::string("/dev/full"); },
-     "Writing /dev/full failed (disk full or write error)!\nThe dump was not saved.", false},
+     "Writing /dev/full failed (No space left on device)!\nThe dump was not saved.", false},
 };
 
 void PrintTo(const CBadDump& dump, std::ostream* out) { *out << dump.name; }

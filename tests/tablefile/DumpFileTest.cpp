@@ -200,7 +200,7 @@ TEST(DumpFileTest, DevFullReportsFailureAndStaysADevice)
     CCapturedOperator op;
     EXPECT_FALSE(WriteDumpFile("/dev/full", bytes.data(), 1024, op));
     EXPECT_EQ(op.Texts(), std::vector<std::string>{
-                              "Writing /dev/full failed (disk full or write error)!\nThe dump was not saved."});
+                              "Writing /dev/full failed (No space left on device)!\nThe dump was not saved."});
     ASSERT_EQ(::stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
@@ -236,51 +236,159 @@ TEST(DumpFileTest, FifoWithoutAReaderFailsAtOnce)
     const auto bytes = CountingBytes(1024);
     CCapturedOperator op;
     EXPECT_FALSE(WriteDumpFile(path, bytes.data(), 1024, op));
-    EXPECT_EQ(op.Texts(), std::vector<std::string>{"open file fail"});
+    EXPECT_EQ(op.Texts(), std::vector<std::string>{"open file fail\nNo such device or address"});
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"pipe"});
 }
 
-class DumpOpenFailureTest : public testing::TestWithParam<const char*> {};
+struct COpenFailureCase {
+    const char* name;
+    const char* reason; // the line below "open file fail"
+};
+void PrintTo(const COpenFailureCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(DumpOpenFailureTest, SaysOpenFileFailAndChangesNothing)
+class DumpOpenFailureTest : public testing::TestWithParam<COpenFailureCase> {};
+
+TEST_P(DumpOpenFailureTest, SaysOpenFileFailWithTheCauseAndChangesNothing)
 {
     CTempFolder folder;
-    const std::string kind = GetParam();
+    const std::string kind = GetParam().name;
     std::string path;
     std::string keep; // an existing file's content that must survive
-    if (kind == "missing-folder") {
+    if (kind == "MissingFolder") {
         path = folder.Path("no-such-folder/dump.txt");
-    } else if (kind == "folder") {
+    } else if (kind == "Folder") {
         std::filesystem::create_directory(folder.Path("sub"));
         path = folder.Path("sub");
-    } else if (kind == "trailing-slash") {
+    } else if (kind == "TrailingSlash") {
         path = folder.Path("dump.txt/");
-    } else if (kind == "read-only-folder" || kind == "read-only-file") {
+    } else if (kind == "ReadOnlyFile") {
         if (::geteuid() == 0)
             GTEST_SKIP() << "root writes whatever the permission bits say";
-        std::filesystem::create_directory(folder.Path("sub"));
         keep = "earlier content\n";
-        path = folder.Write("sub/dump.txt", keep);
-        ::chmod((kind == "read-only-folder" ? folder.Path("sub") : path).c_str(), 0555);
+        path = folder.Write("dump.txt", keep);
+        ::chmod(path.c_str(), 0444);
     }
     const auto names = FolderNames(folder);
     const auto bytes = CountingBytes(1024);
     CCapturedOperator op;
     EXPECT_FALSE(WriteDumpFile(path, bytes.data(), 1024, op));
-    EXPECT_EQ(op.Texts(), std::vector<std::string>{OPEN_FAILED});
+    EXPECT_EQ(op.Texts(), std::vector<std::string>{OPEN_FAILED + "\n" + GetParam().reason});
     EXPECT_EQ(FolderNames(folder), names);
-    if (!keep.empty()) {
-        ::chmod(folder.Path("sub").c_str(), 0755);
+    if (!keep.empty())
         EXPECT_EQ(ReadWholeFile(path), keep);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path("sub")),
-                                std::filesystem::directory_iterator()),
-                  1);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DumpOpenFailureTest,
-                         testing::Values("missing-folder", "folder", "trailing-slash", "read-only-folder",
-                                         "read-only-file"), CaseName);
+                         testing::Values(COpenFailureCase{"MissingFolder", "No such file or directory"},
+                                         COpenFailureCase{"Folder", "Is a directory"},
+                                         COpenFailureCase{"TrailingSlash", "Is a directory"},
+                                         COpenFailureCase{"ReadOnlyFile", "Permission denied"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Wherever a plain overwrite works, the dump works, and what it replaces keeps
+// its owner, its links and its symlinks; no temporary file is left behind.
+struct CTargetCase {
+    const char* name;
+    bool needsRoot;      // to hand a file to another user
+    bool needsNonRoot;   // for permission bits to bind
+    // Makes the target in the folder and gives the path to dump to.
+    std::string (*make)(const CTempFolder& folder);
+    // Checks what is there afterwards; the listing is the expected content.
+    void (*check)(const CTempFolder& folder, const std::string& listing);
+};
+void PrintTo(const CTargetCase& c, std::ostream* os) { *os << c.name; }
+
+std::string LongName()
+{
+    return std::string(240, 'n') + ".txt";
+}
+
+const CTargetCase TARGET_CASES[] = {
+    {"SecondHardLinkSeesTheListing", false, false,
+     [](const CTempFolder& f) {
+         const std::string path = f.Write("dump.txt", "old");
+         std::filesystem::create_hard_link(path, f.Path("other.txt"));
+         return path;
+     },
+     [](const CTempFolder& f, const std::string& listing) {
+         EXPECT_EQ(ReadWholeFile(f.Path("other.txt")), listing);
+         EXPECT_EQ(std::filesystem::hard_link_count(f.Path("dump.txt")), 2u);
+     }},
+    {"DanglingSymlinkStaysALinkToTheNewFile", false, false,
+     [](const CTempFolder& f) {
+         std::filesystem::create_symlink("made.txt", f.Path("link.txt"));
+         return f.Path("link.txt");
+     },
+     [](const CTempFolder& f, const std::string& listing) {
+         EXPECT_TRUE(std::filesystem::is_symlink(f.Path("link.txt")));
+         EXPECT_EQ(ReadWholeFile(f.Path("made.txt")), listing);
+     }},
+    {"NewNameTooLongForATemporaryBesideIt", false, false, [](const CTempFolder& f) { return f.Path(LongName()); },
+     [](const CTempFolder& f, const std::string& listing) { EXPECT_EQ(ReadWholeFile(f.Path(LongName())), listing); }},
+    {"ExistingFileWithALongName", false, false, [](const CTempFolder& f) { return f.Write(LongName(), "old"); },
+     [](const CTempFolder& f, const std::string& listing) { EXPECT_EQ(ReadWholeFile(f.Path(LongName())), listing); }},
+    {"ModeIsKept", false, false,
+     [](const CTempFolder& f) {
+         const std::string path = f.Write("dump.txt", "old");
+         ::chmod(path.c_str(), 0640);
+         return path;
+     },
+     [](const CTempFolder& f, const std::string& listing) {
+         struct stat st {};
+         ASSERT_EQ(::stat(f.Path("dump.txt").c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 07777, 0640u);
+         EXPECT_EQ(ReadWholeFile(f.Path("dump.txt")), listing);
+     }},
+    {"AnotherUsersFileKeepsItsOwner", true, false,
+     [](const CTempFolder& f) {
+         const std::string path = f.Write("dump.txt", "old");
+         EXPECT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+         ::chmod(path.c_str(), 0666);
+         return path;
+     },
+     [](const CTempFolder& f, const std::string& listing) {
+         struct stat st {};
+         ASSERT_EQ(::stat(f.Path("dump.txt").c_str(), &st), 0);
+         EXPECT_EQ(st.st_uid, 65534u);
+         EXPECT_EQ(st.st_gid, 65534u);
+         EXPECT_EQ(ReadWholeFile(f.Path("dump.txt")), listing);
+     }},
+    {"WritableFileInAFolderTheUserCannotWrite", false, true,
+     [](const CTempFolder& f) {
+         std::filesystem::create_directory(f.Path("sub"));
+         const std::string path = f.Write("sub/dump.txt", "old");
+         ::chmod(f.Path("sub").c_str(), 0555);
+         return path;
+     },
+     [](const CTempFolder& f, const std::string& listing) {
+         ::chmod(f.Path("sub").c_str(), 0755);
+         EXPECT_EQ(ReadWholeFile(f.Path("sub/dump.txt")), listing);
+     }},
+};
+
+class DumpTargetTest : public testing::TestWithParam<CTargetCase> {};
+
+TEST_P(DumpTargetTest, IsWrittenAndKeepsWhatItReplaces)
+{
+    const CTargetCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "only root hands a file to another user";
+    if (c.needsNonRoot && ::geteuid() == 0)
+        GTEST_SKIP() << "root writes whatever the permission bits say";
+    CTempFolder folder;
+    const std::string path = c.make(folder);
+    const auto names = FolderNames(folder);
+    const auto bytes = CountingBytes(1024);
+    CCapturedOperator op;
+    EXPECT_TRUE(WriteDumpFile(path, bytes.data(), 1024, op)) << (op.Texts().empty() ? "" : op.Texts().back());
+    c.check(folder, FormatDumpListing(bytes.data(), 1024));
+    // Nothing beside it: no temporary file stays.
+    for (const std::string& name : FolderNames(folder))
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, DumpTargetTest, testing::ValuesIn(TARGET_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DumpFileTest, SizeNotAMultipleOf16IsRefused)
 {
