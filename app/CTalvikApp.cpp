@@ -6,7 +6,7 @@
 
 #include "app/CTalvikDlg.h"
 #include "app/StartOptions.h"
-#include "app/ports/linux/CUdevPortSource.h"
+#include "ports/linux/CUdevPortSource.h"
 #include "sim/CSimChip.h"
 #include "simport/CSimulatedPort.h"
 

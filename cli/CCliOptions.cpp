@@ -12,8 +12,12 @@
 namespace {
 
 // The window's speed list, then the faster speeds Bluetooth controllers run H4 at.
-const std::vector<std::uint32_t> BAUD_RATES = {921600, 460800, 230400, 115200, 57600,   38400,   28800,  19200,  14400,
-                                               9600,   4800,   2400,   1000000, 1500000, 2000000, 3000000, 4000000};
+std::vector<std::uint32_t> Speeds()
+{
+    std::vector<std::uint32_t> speeds(BAUD_RATES.begin(), BAUD_RATES.end());
+    speeds.insert(speeds.end(), {1000000, 1500000, 2000000, 3000000, 4000000});
+    return speeds;
+}
 
 // The lists as the help shows them, so the help (and the manual page and the
 // completion made from it) always names every value the tool takes.
@@ -28,17 +32,14 @@ std::string Listed(const std::vector<std::string>& values)
 std::string BaudList()
 {
     std::vector<std::string> values;
-    for (std::uint32_t baud : BAUD_RATES)
+    for (std::uint32_t baud : Speeds())
         values.push_back(std::to_string(baud));
     return Listed(values);
 }
 
 std::vector<std::string> SizeNames()
 {
-    std::vector<std::string> names;
-    for (int i = 0; i < EEPROM_SIZE_COUNT; ++i)
-        names.push_back(EepromSizeName(i));
-    return names;
+    return std::vector<std::string>(EEPROM_SIZE_NAMES.begin(), EEPROM_SIZE_NAMES.end());
 }
 
 constexpr const char* EXIT_STATUS_TEXT =
@@ -198,7 +199,7 @@ void AddProgramCommand(CLI::App& app, CCliOptions& options)
 
 std::string EepromSizeName(int sizeIndex)
 {
-    return std::to_string(1 << sizeIndex) + "K";
+    return IsEepromSizeIndex(sizeIndex) ? EEPROM_SIZE_NAMES[sizeIndex] : std::to_string(1 << sizeIndex) + "K";
 }
 
 ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& exitStatus)
@@ -219,16 +220,21 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
                                        "a name as `ports` lists it")
                                 ->option_text("PORT");
     app.add_option("--baud", options.baud,
-                   "the serial speed (default 115200): the window's twelve speeds, then the faster ones, refused "
+                   "the serial speed (default " + std::to_string(BAUD_DEFAULT) + "): the window's twelve speeds, then the faster ones, refused "
                    "when the adapter cannot make them: " + BaudList())
+<<<<<<< HEAD
         ->check(ExactlyOneOf("", BAUD_RATES))
+=======
+        ->check(CLI::IsMember(Speeds()))
+>>>>>>> 05b14a9 (The house: the port list is the core folder ports/, linked by the window and talvik-cli, with one ShownPortName; link/ holds its buffer sizes and H4 bytes and includes no device/; the speeds, size names and field widths in procedures/InputChoices.h; tablefile's platform file in tablefile/linux/; the silent operator in operator/; the tests share one started chip (CChipTest), the temporary folder and the case names in tests/support; scripts/check-layers.sh fails on an include that points up)
         ->option_text("N");
     app.add_flag("--rtscts", options.hardwareFlowControl,
                  "RTS/CTS hardware flow control on the serial link, which the faster speeds usually need "
                  "(default: none, as in the window)");
     CLI::Option* usb = app.add_flag("--usb", options.bUsb, "the USB link instead of the serial link");
     app.add_option("--size", options.sizeIndex,
-                   "the EEPROM size selector: " + Listed(SizeNames()) + " (default 4K)")
+                   "the EEPROM size selector: " + Listed(SizeNames()) + " (default "
+                       + EEPROM_SIZE_NAMES[EEPROM_SIZE_DEFAULT_INDEX] + ")")
         ->transform(CLI::Validator(
             [](std::string& text) {
                 // Only the list's names: a bare "4" must not pass as index 4 (16K).

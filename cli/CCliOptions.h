@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "procedures/InputChoices.h"
+
 enum class CliCommand {
     Ports,
     ReadEeprom,
@@ -28,9 +30,9 @@ struct CCliOptions {
     bool bSimulate = false;
     std::string simulateImage;
 
-    std::uint32_t baud = 115200;
+    std::uint32_t baud = BAUD_DEFAULT;
     bool hardwareFlowControl = false; // --rtscts
-    int sizeIndex = 2; // "4K"
+    int sizeIndex = EEPROM_SIZE_DEFAULT_INDEX;
     bool bYes = false;
     std::string traceFile;
     bool bJson = false;

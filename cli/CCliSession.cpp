@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cli/CliPorts.h"
+#include "ports/CPortSource.h"
 #include "cli/FieldChecks.h"
 #include "cli/SameFile.h"
 #include "cli/Terminal.h"

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "link/HciPacket.h"
+
 // Vendor-specific HCI commands (OGF 0x3F). On the wire the low byte goes first.
 constexpr std::uint16_t OP_READ_MEMORY = 0xFC09;
 constexpr std::uint16_t OP_WRITE_MEMORY = 0xFC0A;
@@ -14,8 +16,6 @@ constexpr std::uint16_t OP_CLEAR_PREPARE = 0xFC2D;
 
 constexpr std::uint32_t COMMAND_TIMEOUT_MS = 2000;
 
-// Sizes of the connection's buffers.
-constexpr int RESPONSE_BUFFER_SIZE = 256;   // one HCI event without transport prefix
-constexpr int COMMAND_BUFFER_SIZE = 300;    // the largest command an 8-bit length allows (261), framed
+// The connection's buffers are the link's (RESPONSE_BUFFER_SIZE, COMMAND_BUFFER_SIZE).
 constexpr int RETURN_PARAMS_CAPACITY = 251; // the most an event carries after its status
 constexpr int READ_DATA_SKIP = 3;           // bytes ahead of a read's data in its return parameters

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
+#include "link/HciPacket.h"
+
 namespace {
 
-constexpr std::uint8_t H4_COMMAND = 0x01;
-constexpr std::uint8_t H4_EVENT = 0x04;
 constexpr char BTSNOOP_MAGIC[8] = {'b', 't', 's', 'n', 'o', 'o', 'p', '\0'};
 
 // btsnoop stores every field big-endian.

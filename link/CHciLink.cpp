@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::uint8_t H4_COMMAND = 0x01;
-constexpr std::uint8_t H4_EVENT = 0x04;
 constexpr int READ_CHUNK_SIZE = 256;
 // An event carries its opcode echo at offsets 3 and 4.
 constexpr int ECHO_OFFSET = 3;

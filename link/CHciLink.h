@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "device/VendorCommands.h"
+#include "link/HciPacket.h"
 #include "link/CManualResetEvent.h"
 #include "link/CSerialPort.h"
 

@@ -4,12 +4,6 @@
 
 #include "link/EventAssembly.h"
 
-namespace {
-
-constexpr std::uint8_t H4_COMMAND = 0x01;
-
-} // namespace
-
 CUartLink::CUartLink(const std::string& portName, std::uint32_t speed, COperator& op, CPacketTrace* trace)
     : CHciLink(portName, speed, op, trace, CreateSerialPortFor(portName))
 {

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::uint8_t HCI_COMMAND_PKT = 0x01;
-constexpr std::uint8_t HCI_EVENT_PKT = 0x04;
 constexpr std::uint8_t EVENT_COMMAND_COMPLETE = 0x0E;
 constexpr std::uint8_t EVENT_COMMAND_STATUS = 0x0F;
 // Where the two events carry the opcode they answer.
@@ -147,7 +145,7 @@ IoStatus CUsbLink::Control(ControlCode code, const std::uint8_t* input, int inpu
         if (!input || inputLength < 0 || inputLength >= COMMAND_BUFFER_SIZE)
             return IoStatus::Failed;
         // One write of the packet type and the command: the kernel takes whole packets.
-        packet[0] = HCI_COMMAND_PKT;
+        packet[0] = H4_COMMAND;
         std::memcpy(packet + 1, input, static_cast<std::size_t>(inputLength));
         if (m_trace)
             m_trace->Record(false, packet, static_cast<std::size_t>(inputLength) + 1);
@@ -161,7 +159,7 @@ IoStatus CUsbLink::Control(ControlCode code, const std::uint8_t* input, int inpu
     if (m_trace)
         m_trace->Record(true, packet, static_cast<std::size_t>(received));
     // Only events are asked for; anything else answers no command.
-    if (packet[0] != HCI_EVENT_PKT || !output)
+    if (packet[0] != H4_EVENT || !output)
         return IoStatus::Done;
     const int size = std::min(received - 1, outputLength);
     std::memcpy(output, packet + 1, static_cast<std::size_t>(size));

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "device/VendorCommands.h"
+#include "link/HciPacket.h"
 #include "link/CHciControllerProvider.h"
 #include "link/CManualResetEvent.h"
 
@@ -45,9 +45,6 @@ public:
     // event without packet type). *returned is the size of the event read.
     CHciControllerProvider::IoStatus Control(ControlCode code, const std::uint8_t* input, int inputLength,
                                              std::uint8_t* output, int outputLength, int* returned);
-
-    // The largest HCI event: its code, its length byte and 255 parameter bytes.
-    static constexpr int MAX_EVENT_SIZE = 2 + 255;
 
 private:
     enum class Exchange { Idle, Waiting, Answered, Failed };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/VendorCommands.h"
+#include "link/HciPacket.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device/LinkKind.h"
+#include "procedures/InputChoices.h"
 
 class COperator;
 class CProgress;
@@ -15,7 +16,7 @@ class CVendorDevice;
 struct CLinkSettings {
     LinkKind kind = LINK_UART;
     std::string port;            // the serial port's device path
-    std::uint32_t baud = 115200;
+    std::uint32_t baud = BAUD_DEFAULT;
     bool hardwareFlowControl = false; // RTS/CTS; the window's links have none
 };
 
@@ -39,11 +40,6 @@ enum class ProcedureResult {
     Mismatch = 3, // verification found a difference
     Declined = 4, // the operator answered No
 };
-
-// The EEPROM size selector: index i means 2^i KB, "1K" to "64K".
-constexpr int EEPROM_SIZE_COUNT = 7;
-inline int EepromSizeBytes(int sizeIndex) { return 1024 << sizeIndex; }
-inline bool IsEepromSizeIndex(int sizeIndex) { return sizeIndex >= 0 && sizeIndex < EEPROM_SIZE_COUNT; }
 
 // How many table characters verification and writing take.
 inline int TableExtent(int count, int sizeIndex)

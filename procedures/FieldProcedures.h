@@ -5,7 +5,6 @@
 #include "procedures/CProcedureContext.h"
 
 constexpr std::uint16_t DEVICE_NAME_ADDRESS = 0x000B;
-constexpr int DEVICE_NAME_SIZE = 16;
 constexpr int FIELD_DATA_CAPACITY = 128;
 
 enum class RangeTarget { Eeprom, Memory };

@@ -18,6 +18,9 @@ stage() {
 echo "== packages"
 scripts/install-deps.sh
 
+echo "== layers"
+scripts/check-layers.sh
+
 export QT_QPA_PLATFORM=offscreen
 export CTEST_OUTPUT_ON_FAILURE=1
 

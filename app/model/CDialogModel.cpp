@@ -212,9 +212,9 @@ void CDialogModel::FillPortList()
 
 void CDialogModel::AddPortEntry(const CPortEntry& port)
 {
-    // The entry shows the name; the path keeps the device's real name.
+    // The entry shows the name as the list shows it; the path keeps the device's real name.
     m_portEntries.push_back(port);
-    Mutable(IDC_COMBO_PORT).entries.push_back(port.name);
+    Mutable(IDC_COMBO_PORT).entries.push_back(ShownPortName(port));
 }
 
 void CDialogModel::AddPort(const std::string& path)

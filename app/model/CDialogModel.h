@@ -11,7 +11,7 @@
 
 #include "app/model/CDialogView.h"
 #include "app/model/DialogControls.h"
-#include "app/ports/CPortSource.h"
+#include "ports/CPortSource.h"
 #include "device/LinkKind.h"
 #include "procedures/CProcedureContext.h"
 #include "procedures/VerifyVerdict.h"
@@ -141,7 +141,7 @@ public:
     std::int32_t m_nTableTextLen = 0;
     LinkKind m_linkKind = LINK_UART;
     std::string m_strPort;
-    std::int32_t m_nBaud = 115200;
+    std::int32_t m_nBaud = BAUD_DEFAULT;
 
 private:
     CControlState& Mutable(int id);

@@ -1,6 +1,7 @@
 #include "app/model/DialogControls.h"
 
 #include "app/model/ControlIds.h"
+#include "procedures/InputChoices.h"
 
 namespace {
 
@@ -54,6 +55,14 @@ CControlSpec Static(int id, std::string name, int x, int y, int width, int heigh
     return {id, K::StaticText, {}, x, y, width, height, STYLE_WRAPS, 0, std::move(name), {}, -1};
 }
 
+std::vector<std::string> SpeedEntries()
+{
+    std::vector<std::string> entries;
+    for (const std::uint32_t speed : BAUD_RATES)
+        entries.push_back(std::to_string(speed));
+    return entries;
+}
+
 // One read or write row of the field box.
 void AddRangeRow(std::vector<CControlSpec>& controls, int buttonId, const std::string& caption, int row, int addressId,
                  const char* address, int lengthId, int dataId, unsigned dataStyle)
@@ -61,9 +70,9 @@ void AddRangeRow(std::vector<CControlSpec>& controls, int buttonId, const std::s
     const int y = row + FIELD_OFFSET;
     controls.push_back(Button(buttonId, caption, 13, row, 62, ROW_BUTTON_HEIGHT));
     controls.push_back(Label(": 0x", 79, y, 15));
-    controls.push_back(Field(addressId, address, 4, UPPER, caption + " address", 95, row, 30));
+    controls.push_back(Field(addressId, address, HEX_ADDRESS_CHARS, UPPER, caption + " address", 95, row, 30));
     controls.push_back(Label("Len:  0x", 131, y, 30));
-    controls.push_back(Field(lengthId, "01", 2, UPPER, caption + " length", 162, row, 18));
+    controls.push_back(Field(lengthId, "01", HEX_LENGTH_CHARS, UPPER, caption + " length", 162, row, 18));
     controls.push_back(Label("Data:  0x", 186, y, 34));
     controls.push_back(Field(dataId, "", 0, dataStyle, caption + " data", 221, row, 86));
 }
@@ -83,12 +92,11 @@ std::vector<CControlSpec> MakeControls()
     c.push_back(Label("COM Port:", 213, 17, 40));
     c.push_back(List(IDC_COMBO_PORT, "COM Port", {}, -1, UPPER, 256, 17, 50));
     c.push_back(Label("Baudrate:", 213, 32, 40));
-    c.push_back(List(IDC_COMBO_BAUD, "Baudrate",
-                     {"921600", "460800", "230400", "115200", "57600", "38400", "28800", "19200", "14400", "9600", "4800", "2400"},
-                     3, STYLE_NONE, 256, 32, 50));
+    c.push_back(List(IDC_COMBO_BAUD, "Baudrate", SpeedEntries(), BAUD_DEFAULT_INDEX, STYLE_NONE, 256, 32, 50));
     c.push_back(Label("EEPROM Size :", 140, 54, 54));
-    c.push_back(List(IDC_COMBO_E2PROM_SIZE, "EEPROM Size", {"1K", "2K", "4K", "8K", "16K", "32K", "64K"}, 2, STYLE_NONE, 198,
-                     54, 44));
+    c.push_back(List(IDC_COMBO_E2PROM_SIZE, "EEPROM Size",
+                     std::vector<std::string>(EEPROM_SIZE_NAMES.begin(), EEPROM_SIZE_NAMES.end()),
+                     EEPROM_SIZE_DEFAULT_INDEX, STYLE_NONE, 198, 54, 44));
     c.push_back(Label("Bytes", 246, 54, 30));
 
     // File line.
@@ -109,7 +117,7 @@ std::vector<CControlSpec> MakeControls()
 
     // Field box.
     c.push_back(Button(IDC_CHANGE_NAME, "Change Name", 13, ROW_0, 62, ROW_BUTTON_HEIGHT));
-    c.push_back(Field(IDC_EDIT_NAME, "ZORV HS", 16, STYLE_NONE, "Device name", 79, ROW_0, 100));
+    c.push_back(Field(IDC_EDIT_NAME, "ZORV HS", DEVICE_NAME_SIZE, STYLE_NONE, "Device name", 79, ROW_0, 100));
     c.push_back(Label("(address=0x000b)", 185, ROW_0 + FIELD_OFFSET, 70));
     AddRangeRow(c, IDC_READ_E2PROM, "Read E2PROM", ROW_1, IDC_EDIT_READ_E2PROM_ADDR, "0000", IDC_EDIT_READ_E2PROM_LEN,
                 IDC_EDIT_READ_E2PROM_DATA, RESULT);

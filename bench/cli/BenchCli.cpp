@@ -13,7 +13,7 @@
 #include "bench/cli/SpawnCli.h"
 #include "procedures/DumpEeprom.h"
 #include "sim/CSimChip.h"
-#include "tests/support/CSilentOperator.h"
+#include "operator/CSilentOperator.h"
 
 namespace {
 

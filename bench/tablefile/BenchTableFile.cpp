@@ -13,7 +13,7 @@
 
 #include "tablefile/DumpFile.h"
 #include "tablefile/TableFile.h"
-#include "tests/support/CSilentOperator.h"
+#include "operator/CSilentOperator.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <mutex>
 
 #include "app/CTalvikDlg.h"
-#include "app/ports/CFixedPortSource.h"
+#include "ports/CFixedPortSource.h"
 
 // Pixels close to the colour inside the rectangle.
 inline int CountPixels(const QImage& image, const QRect& area, const QColor& colour)

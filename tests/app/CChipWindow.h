@@ -12,7 +12,7 @@
 #include "sim/CSimChip.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/procedures/CProcedureTest.h"
-#include "tests/tablefile/CTempFolder.h"
+#include "tests/support/CTempFolder.h"
 
 // The window against a simulated chip on a pseudo-terminal, selected as its
 // port, with every message box answered and recorded and the open-file dialog

@@ -5,8 +5,8 @@
 #include <QRadioButton>
 
 #include "app/model/ControlIds.h"
-#include "app/ports/NaturalOrder.h"
-#include "app/ports/linux/CUdevPortSource.h"
+#include "ports/NaturalOrder.h"
+#include "ports/linux/CUdevPortSource.h"
 #include "tests/app/AppTestSupport.h"
 
 Q_DECLARE_METATYPE(std::vector<CPortEntry>)

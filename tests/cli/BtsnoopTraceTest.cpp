@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "link/CBtsnoopTrace.h"
-#include "tests/tablefile/CTempFolder.h"
+#include "tests/support/CTempFolder.h"
 
 namespace {
 

@@ -21,19 +21,11 @@ std::vector<std::uint8_t> BytesOf(const std::string& hex)
     return bytes;
 }
 
-void CCliTest::SetUp()
+CSimChip::Options CCliTest::ChipOptions() const
 {
-    CSimChip::Options options;
+    CSimChip::Options options = CChipTest::ChipOptions();
     options.restoreDelayMs = 0;
-    m_chip = std::make_unique<CSimChip>(options);
-    std::string error;
-    ASSERT_TRUE(m_chip->Start(&error)) << error;
-}
-
-void CCliTest::TearDown()
-{
-    if (m_chip)
-        m_chip->Stop();
+    return options;
 }
 
 CCliResult CCliTest::RunOnChip(const std::vector<std::string>& arguments, const CCliStreams& streams)

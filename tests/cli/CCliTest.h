@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/CSimChip.h"
 #include "tests/cli/CCliProcess.h"
-#include "tests/tablefile/CTempFolder.h"
+#include "tests/support/CChipTest.h"
+#include "tests/support/CTempFolder.h"
 
 // Upper-case hex of the bytes, no separators.
 std::string HexOf(const std::vector<std::uint8_t>& bytes);
@@ -16,13 +16,11 @@ std::vector<std::uint8_t> BytesOf(const std::string& hex);
 
 // A simulated chip in the test process, whose port the tool is given with
 // --port, and a folder for table files, dumps and traces.
-class CCliTest : public ::testing::Test {
+class CCliTest : public CChipTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
+    CSimChip::Options ChipOptions() const override;
 
-    CSimChip& Chip() { return *m_chip; }
-    const std::string& Port() const { return m_chip->SlavePath(); }
+    const std::string& Port() const { return PortPath(); }
     CTempFolder& Folder() { return m_folder; }
 
     // Runs the tool on the chip's port: "--port PATH" goes ahead of the arguments.
@@ -31,6 +29,5 @@ protected:
     std::vector<std::string> CommandsHex() const;
 
 private:
-    std::unique_ptr<CSimChip> m_chip;
     CTempFolder m_folder;
 };

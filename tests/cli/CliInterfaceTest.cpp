@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/cli/CCliTest.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ TEST_P(CliInterfaceTest, RunsAsTheWindowWould)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliInterfaceTest, ::testing::ValuesIn(INTERFACE_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 // Failures of the chip end with status 1 and the window's own message.
 struct CFailureCase {
@@ -195,6 +196,6 @@ TEST_P(CliFailureTest, ChipFailureEndsWithStatusOne)
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliFailureTest, ::testing::ValuesIn(FAILURE_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 } // namespace

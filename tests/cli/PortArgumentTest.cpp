@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "cli/CliPorts.h"
+#include "ports/CPortSource.h"
 
 namespace {
 

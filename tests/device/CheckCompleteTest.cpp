@@ -8,6 +8,7 @@
 
 #include "device/CVendorDevice.h"
 #include "tests/support/CCapturedOperator.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CompleteCase {"NoRoomForStatus", {0x0E, 0x03, 0x01, 0x29, 0xFC, 0x00}, false},
                       CompleteCase {"NoParameters", {0x0E, 0x00, 0x01, 0x29, 0xFC, 0x00}, false},
                       CompleteCase {"LongerThanTheBuffer", {0x0E, 0xFF, 0x01, 0x29, 0xFC, 0x00}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST(VendorDeviceInput, WriteTooLongForItsLengthByteSendsNothing)
 {

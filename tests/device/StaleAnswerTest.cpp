@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "device/CVendorDevice.h"
-#include "sim/CSimChip.h"
 #include "tests/support/CCapturedOperator.h"
+#include "tests/support/CChipTest.h"
 
 namespace {
 
@@ -15,11 +15,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The chip answers a read only after its time-out; that answer then comes in
 // while the next read of the same opcode, at another address, waits for its own.
-TEST(VendorDeviceStaleAnswer, ReadNeverTakesTheLateAnswerToAnEarlierReadAsItsOwn)
+using VendorDeviceStaleAnswer = CChipTest;
+
+TEST_F(VendorDeviceStaleAnswer, ReadNeverTakesTheLateAnswerToAnEarlierReadAsItsOwn)
 {
-    CSimChip chip;
-    std::string error;
-    ASSERT_TRUE(chip.Start(&error)) << error;
+    CSimChip& chip = Chip();
     chip.SetEeprom(0x0000, Bytes(16, 0x11));
     chip.SetEeprom(0x0100, Bytes(16, 0x22));
     SimFault late;

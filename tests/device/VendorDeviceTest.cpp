@@ -8,21 +8,21 @@
 #include <vector>
 
 #include "device/CVendorDevice.h"
-#include "sim/CSimChip.h"
 #include "tests/support/ProcessCounts.h"
 #include "tests/support/CCapturedOperator.h"
+#include "tests/support/CChipTest.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class VendorDevice : public ::testing::Test {
+class VendorDevice : public CChipTest {
 protected:
     void SetUp() override
     {
-        std::string error;
-        ASSERT_TRUE(m_chip.Start(&error)) << error;
-        m_device = std::make_unique<CVendorDevice>(LINK_UART, m_chip.SlavePath(), 115200, m_op);
+        CChipTest::SetUp();
+        m_device = std::make_unique<CVendorDevice>(LINK_UART, PortPath(), 115200, m_op);
     }
 
     void Fault(SimFault::Kind kind, int dataBytes = 0)
@@ -31,11 +31,10 @@ protected:
         fault.kind = kind;
         fault.dataBytes = dataBytes;
         fault.value = kind == SimFault::Kind::EventCode ? 0x0F : 0x01;
-        m_chip.AddFault(fault);
+        m_chip->AddFault(fault);
     }
 
     CCapturedOperator m_op;
-    CSimChip m_chip;
     std::unique_ptr<CVendorDevice> m_device;
 };
 
@@ -72,7 +71,7 @@ class Operations : public VendorDevice, public ::testing::WithParamInterface<Ope
 TEST_P(Operations, SendTheirCommandByteForByteAndSucceed)
 {
     EXPECT_TRUE(GetParam().run(*m_device));
-    EXPECT_EQ(m_chip.Commands(), std::vector<Bytes> {GetParam().wire});
+    EXPECT_EQ(m_chip->Commands(), std::vector<Bytes> {GetParam().wire});
     EXPECT_TRUE(m_op.Texts().empty());
 }
 
@@ -100,13 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase {"RestoreDefaultsStep3", [](CVendorDevice& d) { return d.RestoreDefaultsStep3(13000); },
                        {0x3E, 0xFC, 0x00}},
         OperationCase {"PrepareClear", [](CVendorDevice& d) { return d.PrepareClear(8); }, {0x2D, 0xFC, 0x01, 0x08}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST_F(VendorDevice, ReadsHandBackTheChipsBytesBehindThreeEchoBytes)
 {
     const Bytes data = Counting(0x80, 0x11);
-    m_chip.SetEeprom(0x1234, data);
-    m_chip.SetMemory(0x0040, Bytes(data.rbegin(), data.rend()));
+    m_chip->SetEeprom(0x1234, data);
+    m_chip->SetMemory(0x0040, Bytes(data.rbegin(), data.rend()));
     Bytes out(RETURN_PARAMS_CAPACITY, 0xEE);
     ASSERT_TRUE(m_device->ReadEeprom(0x1234, 0x80, out.data()));
     EXPECT_EQ(Bytes(out.begin() + READ_DATA_SKIP, out.begin() + READ_DATA_SKIP + 0x80), data);
@@ -118,8 +117,8 @@ TEST_F(VendorDevice, WritesReachTheChip)
 {
     ASSERT_TRUE(m_device->WriteEeprom(0x0400, 128, DATA128.data()));
     ASSERT_TRUE(m_device->WriteMemory(0x0010, 16, DATA16.data()));
-    EXPECT_EQ(m_chip.Eeprom(0x0400, 128), DATA128);
-    EXPECT_EQ(m_chip.Memory(0x0010, 16), DATA16);
+    EXPECT_EQ(m_chip->Eeprom(0x0400, 128), DATA128);
+    EXPECT_EQ(m_chip->Memory(0x0010, 16), DATA16);
 }
 
 struct FailedReadCase {
@@ -147,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedReads,
                          ::testing::Values(FailedReadCase {"NonZeroStatus", SimFault::Kind::Status, 0},
                                            FailedReadCase {"ShortData", SimFault::Kind::ShortData, 15},
                                            FailedReadCase {"NoData", SimFault::Kind::ShortData, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(VendorDevice, WriteWithFailedStatusAnswersFalse)
 {
@@ -168,7 +167,7 @@ TEST_F(VendorDevice, DeletingTheConnectionLeavesNoThreadAndNoDescriptor)
     const int threads = SteadyValue(ThreadCount);
     const int descriptors = SteadyValue(DescriptorCount);
     for (int round = 0; round < 3; ++round) {
-        CVendorDevice device(LINK_UART, m_chip.SlavePath(), 921600, m_op);
+        CVendorDevice device(LINK_UART, m_chip->SlavePath(), 921600, m_op);
         std::uint8_t out[RETURN_PARAMS_CAPACITY];
         ASSERT_TRUE(device.ReadEeprom(0, 0x80, out));
         EXPECT_EQ(SettledCount(ThreadCount, threads + 2), threads + 2);

@@ -9,9 +9,9 @@
 
 #include "app/model/CDialogModel.h"
 #include "app/model/ControlIds.h"
-#include "app/ports/CFixedPortSource.h"
+#include "ports/CFixedPortSource.h"
 #include "tests/procedures/CProcedureTest.h"
-#include "tests/tablefile/CTempFolder.h"
+#include "tests/support/CTempFolder.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "link/CManualResetEvent.h"
 #include "link/CSerialPort.h"
 #include "link/CUartLink.h"
-#include "tests/support/CSilentOperator.h"
+#include "operator/CSilentOperator.h"
 #include "tests/fuzz/H4EventStream.h"
 
 namespace {

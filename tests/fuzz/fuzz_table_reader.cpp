@@ -8,7 +8,7 @@
 #include "tablefile/HexText.h"
 #include "tablefile/TableFile.h"
 #include "tablefile/TableStream.h"
-#include "tests/support/CSilentOperator.h"
+#include "operator/CSilentOperator.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "device/VendorCommands.h"
 #include "link/CUartLink.h"
-#include "tests/support/CSilentOperator.h"
+#include "operator/CSilentOperator.h"
 #include "tests/fuzz/H4EventStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -9,6 +9,7 @@
 #include "link/CSerialPort.h"
 #include "link/CUartLink.h"
 #include "tests/support/CCapturedOperator.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Chunkings, UartAssemblyChunking,
                                            Chunking {"ParametersSplit", {4, 22}}, // 04 0E 17 01 | 29 FC 00 ...,
                                            Chunking {"ByteByByte", ByteByByte(26)},
                                            Chunking {"LastByteAlone", {25, 1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(UartAssembly, IndicatorAloneIsDroppedOnceAndTheNextChunkStoredWhole)
 {

@@ -8,22 +8,13 @@
 
 #include "device/VendorCommands.h"
 #include "link/CUartLink.h"
-#include "sim/CSimChip.h"
 #include "tests/support/CCapturedOperator.h"
+#include "tests/support/CChipTest.h"
 
 // A serial link on the slave side of a simulated chip's pseudo-terminal.
-class CSimLinkTest : public ::testing::Test {
+class CSimLinkTest : public CChipTest {
 protected:
     using Bytes = std::vector<std::uint8_t>;
-
-    void SetUp() override { StartChip({}); }
-
-    void StartChip(CSimChip::Options options)
-    {
-        m_chip = std::make_unique<CSimChip>(std::move(options));
-        std::string error;
-        ASSERT_TRUE(m_chip->Start(&error)) << error;
-    }
 
     // A read of n EEPROM bytes at address, as the device connection builds it.
     static Bytes ReadCommand(std::uint16_t address, std::uint8_t n)
@@ -50,7 +41,6 @@ protected:
     }
 
     CCapturedOperator m_op;
-    std::unique_ptr<CSimChip> m_chip;
     std::uint8_t m_response[RESPONSE_BUFFER_SIZE] = {};
     int m_responseLength = 0;
 };

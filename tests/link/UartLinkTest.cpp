@@ -4,7 +4,9 @@
 
 #include "tests/link/CRecordingTrace.h"
 #include "tests/link/CSimLinkTest.h"
+#include "tests/support/CTempFolder.h"
 #include "tests/support/ProcessCounts.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Chunkings, UartLinkChunking,
                                            LineChunking {"ByteByByte", {}, 1},
                                            LineChunking {"Halves", {13}, 3},
                                            LineChunking {"OneChunk", {1000}, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(UartLink, PassesOverAnAnswerToAnotherCommand)
 {
@@ -157,16 +159,15 @@ TEST_F(UartLink, APortTakenByAnotherLinkCannotBeOpened)
 
 class UartLinkHangUp : public CSimLinkTest {
 protected:
-    void SetUp() override
+    CSimChip::Options ChipOptions() const override
     {
-        m_linkPath = ::testing::TempDir() + "talvik-link-" + std::to_string(getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        CSimChip::Options options;
+        CSimChip::Options options = CSimLinkTest::ChipOptions();
         options.linkPath = m_linkPath;
-        StartChip(options);
+        return options;
     }
 
-    std::string m_linkPath;
+    CTempFolder m_folder;
+    const std::string m_linkPath = m_folder.Path("port");
 };
 
 TEST_F(UartLinkHangUp, DuringACommandClosesThePortAndTheNextCommandReopensIt)

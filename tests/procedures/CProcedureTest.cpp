@@ -2,21 +2,6 @@
 
 #include "tablefile/HexText.h"
 
-void CProcedureTest::SetUp()
-{
-    CSimChip::Options options;
-    options.restoreDelayMs = RESTORE_DELAY_MS;
-    m_chip = std::make_unique<CSimChip>(options);
-    std::string error;
-    ASSERT_TRUE(m_chip->Start(&error)) << error;
-}
-
-void CProcedureTest::TearDown()
-{
-    if (m_chip)
-        m_chip->Stop();
-}
-
 CProcedureContext CProcedureTest::Context()
 {
     return CProcedureContext{m_op, m_progress, CLinkSettings{LINK_UART, m_chip->SlavePath(), 115200}};
@@ -48,11 +33,6 @@ SimFault FaultOf(const CFaultCase& c)
     fault.commandIndex = c.commandIndex;
     fault.dataBytes = c.dataBytes;
     return fault;
-}
-
-std::string FaultCaseName(const ::testing::TestParamInfo<CFaultCase>& info)
-{
-    return info.param.name;
 }
 
 std::string Describe(MessageKind kind, const std::string& caption, const std::string& text)

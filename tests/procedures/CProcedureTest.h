@@ -9,18 +9,14 @@
 #include "procedures/CProcedureContext.h"
 #include "sim/CSimChip.h"
 #include "tests/support/CCapturedOperator.h"
+#include "tests/support/CChipTest.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
 // A simulated chip on a fresh pseudo-terminal for every test, and a context
 // whose messages and progress are captured.
-class CProcedureTest : public ::testing::Test {
+class CProcedureTest : public CChipTest {
 protected:
-    static constexpr int RESTORE_DELAY_MS = 2;
-
-    void SetUp() override;
-    void TearDown() override;
-
     CProcedureContext Context();
     // A context whose port cannot be opened.
     CProcedureContext ContextWithoutPort();
@@ -30,7 +26,6 @@ protected:
     // The last message, or "" when none was shown.
     std::string LastMessage() const;
 
-    std::unique_ptr<CSimChip> m_chip;
     CCapturedOperator m_op;
     CCapturedProgress m_progress;
 };
@@ -45,7 +40,6 @@ struct CFaultCase {
 inline void PrintTo(const CFaultCase& c, std::ostream* os) { *os << c.name; }
 
 SimFault FaultOf(const CFaultCase& c);
-std::string FaultCaseName(const ::testing::TestParamInfo<CFaultCase>& info);
 
 std::string Describe(MessageKind kind, const std::string& caption, const std::string& text);
 std::string PlainBox(const std::string& text, const std::string& caption = {});

@@ -11,6 +11,7 @@
 #include "tablefile/DumpFile.h"
 #include "tablefile/TableFile.h"
 #include "tests/procedures/CProcedureTest.h"
+#include "tests/support/CaseName.h"
 
 using ::testing::ElementsAre;
 
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, DumpReadFailure,
                          ::testing::Values(CFaultCase{"FirstReadStatus", SimFault::Kind::Status, 0},
                                            CFaultCase{"ShortAnswer", SimFault::Kind::ShortData, 3, 127},
                                            CFaultCase{"HangUpInTheMiddle", SimFault::Kind::HangUp, 5}),
-                         FaultCaseName);
+                         CaseName);
 
 TEST_P(DumpReadFailure, LeavesAnExistingFileUntouched)
 {

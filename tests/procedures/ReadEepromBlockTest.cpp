@@ -2,6 +2,7 @@
 
 #include "procedures/ReadEepromBlock.h"
 #include "tests/procedures/CProcedureTest.h"
+#include "tests/support/CaseName.h"
 
 using ::testing::ElementsAreArray;
 
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ReadEepromBlockFailure,
                          ::testing::Values(CFaultCase{"NonZeroStatus", SimFault::Kind::Status, 2},
                                            CFaultCase{"FewerDataBytes", SimFault::Kind::ShortData, 2, 100},
                                            CFaultCase{"HangUp", SimFault::Kind::HangUp, 2}),
-                         FaultCaseName);
+                         CaseName);
 
 TEST_P(ReadEepromBlockFailure, ThirdCommandFailingStopsAt256)
 {

@@ -4,6 +4,7 @@
 
 #include "procedures/RestoreDefaults.h"
 #include "tests/procedures/CProcedureTest.h"
+#include "tests/support/CaseName.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, RestoreStepFailure,
                          ::testing::Values(CStepFailure{"FirstOf512", false, 0, 0}, CStepFailure{"SecondOf512", false, 1, 100},
                                            CStepFailure{"SecondOf1024", true, 1, 100},
                                            CStepFailure{"ThirdOf1024", true, 2, 200}),
-                         [](const auto& info) { return info.param.name; });
+                         CaseName);
 
 TEST_P(RestoreStepFailure, EndsTheSequenceAndShowsOnlyTheBar)
 {
@@ -102,7 +103,7 @@ class AnsweringNo : public RestoreDefaultsTest, public ::testing::WithParamInter
 INSTANTIATE_TEST_SUITE_P(Buttons, AnsweringNo,
                          ::testing::Values(CQuestionCase{"BackDefault512", 0}, CQuestionCase{"BackDefault1024", 1},
                                            CQuestionCase{"Clear", 2}),
-                         [](const auto& info) { return info.param.name; });
+                         CaseName);
 
 TEST_P(AnsweringNo, SendsNothingAndLeavesTheBarAlone)
 {
@@ -168,7 +169,7 @@ constexpr int WRITE_AT_0800 = 1 + (0x0800 - 0x0400) / 64;
 INSTANTIATE_TEST_SUITE_P(Faults, ClearFailure,
                          ::testing::Values(CFaultCase{"NonZeroStatus", SimFault::Kind::Status, WRITE_AT_0800},
                                            CFaultCase{"HangUp", SimFault::Kind::HangUp, WRITE_AT_0800}),
-                         FaultCaseName);
+                         CaseName);
 
 TEST_P(ClearFailure, WriteFailingAt0800StopsThereWithItsMessage)
 {

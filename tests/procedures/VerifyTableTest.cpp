@@ -3,6 +3,7 @@
 #include "operator/COperator.h"
 #include "procedures/VerifyTable.h"
 #include "tests/procedures/CProcedureTest.h"
+#include "tests/support/CaseName.h"
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, VerifyTableReadFailure,
                                            CFaultCase{"FirstReadShort", SimFault::Kind::ShortData, 0, 10},
                                            CFaultCase{"LastReadShort", SimFault::Kind::ShortData, 7, 127},
                                            CFaultCase{"HangUpInTheMiddle", SimFault::Kind::HangUp, 4}),
-                         FaultCaseName);
+                         CaseName);
 
 TEST_P(VerifyTableReadFailure, FailedReadSaysDumpTableFailAndComparesNothing)
 {

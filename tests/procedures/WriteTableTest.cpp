@@ -6,6 +6,7 @@
 #include "procedures/VerifyTable.h"
 #include "procedures/WriteTable.h"
 #include "tests/procedures/CProcedureTest.h"
+#include "tests/support/CaseName.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, WriteTableFailure,
                                            CFaultCase{"LastRunStatus", SimFault::Kind::Status, 3},
                                            CFaultCase{"FirstRunTimesOut", SimFault::Kind::NoAnswer, 0},
                                            CFaultCase{"SecondRunHangsUp", SimFault::Kind::HangUp, 1}),
-                         FaultCaseName);
+                         CaseName);
 
 TEST_P(WriteTableFailure, StopsAtTheFailedRunAndKeepsTheOnesBefore)
 {

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "production/CFilePool.h"
-#include "tests/tablefile/CTempFolder.h"
-#include "tests/tablefile/CaseName.h"
+#include "tests/support/CTempFolder.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "production/ProgramUnit.h"
 #include "tests/procedures/CProcedureTest.h"
 #include "tests/production/UnitTable.h"
-#include "tests/tablefile/CTempFolder.h"
+#include "tests/support/CTempFolder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "production/DurableFiles.h"
 #include "production/UnitRecord.h"
-#include "tests/tablefile/CTempFolder.h"
+#include "tests/support/CTempFolder.h"
 
 TEST(RecordLogTest, ARecordIsOneLineWithEveryField)
 {

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/tablefile/CTempFolder.h"
+#include "tests/support/CTempFolder.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include "tests/support/ProcessCounts.h"
 #include "tests/procedures/CProcedureTest.h"
 #include "tests/robustness/BadInputs.h"
-#include "tests/tablefile/CTempFolder.h"
+#include "tests/support/CTempFolder.h"
+#include "tests/support/CaseName.h"
 
 using ::testing::ElementsAre;
 
@@ -86,13 +87,11 @@ INSTANTIATE_TEST_SUITE_P(Paths, CoreBadPort, ::testing::Range<std::size_t>(0, st
 // The cable is pulled while a 64K dump reads: the chip's line closes under the link.
 class CorePortGone : public CProcedureTest {
 protected:
-    void SetUp() override
+    CSimChip::Options ChipOptions() const override
     {
-        CSimChip::Options options;
+        CSimChip::Options options = CProcedureTest::ChipOptions();
         options.linkPath = m_folder.Path("port");
-        m_chip = std::make_unique<CSimChip>(options);
-        std::string error;
-        ASSERT_TRUE(m_chip->Start(&error)) << error;
+        return options;
     }
 
     CProcedureContext LinkContext() { return {m_op, m_progress, CLinkSettings{LINK_UART, m_folder.Path("port"), 115200}}; }
@@ -165,6 +164,6 @@ TEST_P(CoreBadDump, ReportsTheFileAndLeavesNoFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, CoreBadDump, ::testing::ValuesIn(BAD_DUMPS),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "sim/CChipModel.h"
 #include "sim/CSimChip.h"
 #include "tests/sim/CRawClient.h"
+#include "tests/support/CChipTest.h"
 
 using Bytes = CRawClient::Bytes;
 
@@ -27,30 +28,26 @@ inline Bytes DefaultBytes(std::size_t address, std::size_t n)
 }
 
 // A started chip and a raw client on its port.
-class SimChipTest : public ::testing::Test {
+class SimChipTest : public CChipTest {
 protected:
-    void StartChip(CSimChip::Options options = {})
+    CSimChip::Options ChipOptions() const override
     {
-        m_chip = std::make_unique<CSimChip>(options);
-        std::string error;
-        ASSERT_TRUE(m_chip->Start(&error)) << error;
-        m_client = std::make_unique<CRawClient>(m_chip->SlavePath());
-        ASSERT_TRUE(m_client->IsOpen());
+        CSimChip::Options options = CChipTest::ChipOptions();
+        options.restoreDelayMs = 0;
+        return options;
     }
 
     void SetUp() override
     {
-        CSimChip::Options options;
-        options.restoreDelayMs = 0;
-        StartChip(options);
+        CChipTest::SetUp();
+        Reconnect(PortPath());
+        ASSERT_TRUE(m_client->IsOpen());
     }
 
-    CSimChip& Chip() { return *m_chip; }
     CRawClient& Client() { return *m_client; }
     void Reconnect(const std::string& path) { m_client = std::make_unique<CRawClient>(path); }
 
 private:
-    std::unique_ptr<CSimChip> m_chip;
     std::unique_ptr<CRawClient> m_client;
 };
 

@@ -1,4 +1,5 @@
 #include "tests/sim/SimChipFixture.h"
+#include "tests/support/CaseName.h"
 
 #include <filesystem>
 #include <fstream>
@@ -64,7 +65,7 @@ const AnswerCase ANSWER_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, AnswerTest, ::testing::ValuesIn(ANSWER_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(SimChipTest, WritesAreStoredWhereAddressed)
 {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "tests/sim/MakeFault.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST_P(FaultTest, PlaysTheFaultThenAnswersWell)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultTest, ::testing::ValuesIn(FAULT_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(SimChipTest, RefusedCommandIsNotCarriedOut)
 {
@@ -177,7 +178,7 @@ TEST_P(FaultMatchTest, HitsTheChosenCommands)
 }
 
 INSTANTIATE_TEST_SUITE_P(Matching, FaultMatchTest, ::testing::ValuesIn(MATCH_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(SimChipTest, IndexCountsFromClearCommands)
 {

@@ -3,10 +3,6 @@
 #include "device/VendorCommands.h"
 #include "procedures/RestoreDefaults.h"
 
-namespace {
-constexpr std::uint8_t H4_COMMAND = 0x01;
-}
-
 void CCommandClock::Record(bool received, const std::uint8_t* packet, std::size_t length)
 {
     if (received || length < 3 || packet[0] != H4_COMMAND)

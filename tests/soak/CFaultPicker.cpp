@@ -28,7 +28,6 @@ constexpr int MAX_SPLIT_CHUNKS = 4;
 // told from data by any receiver, since an HCI event carries no check.
 constexpr int ANSWER_HEADER_BYTES = 7;
 
-constexpr std::uint8_t H4_EVENT = 0x04;
 constexpr std::uint8_t COMMAND_COMPLETE = 0x0E;
 constexpr std::size_t STRAY_ANSWER_SIZE = 7;
 const std::uint16_t STRAY_OPCODES[] = {OP_READ_MEMORY, OP_WRITE_MEMORY, OP_WRITE_EEPROM, OP_READ_EEPROM,

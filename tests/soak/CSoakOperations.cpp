@@ -17,7 +17,7 @@
 #include "tablefile/DumpFile.h"
 #include "tablefile/HexText.h"
 #include "tests/support/CCapturedOperator.h"
-#include "tests/tablefile/CTempFolder.h"
+#include "tests/support/CTempFolder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "sim/CSimChip.h"
 #include "tests/soak/CFaultPicker.h"
 #include "tests/support/CCapturedOperator.h"
+#include "tests/support/CTempFolder.h"
 #include "tests/support/ProcessCounts.h"
-#include "tests/tablefile/CTempFolder.h"
 
 namespace {
 

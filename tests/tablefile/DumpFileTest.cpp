@@ -13,8 +13,8 @@
 #include "tablefile/HexText.h"
 #include "tablefile/TableFile.h"
 #include "tests/support/CCapturedOperator.h"
-#include "tests/tablefile/CTempFolder.h"
-#include "tests/tablefile/CaseName.h"
+#include "tests/support/CTempFolder.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tablefile/HexText.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PackCase{"TwoByteEven", "00FF", 4, {0x00, 0xFF}},
                     PackCase{"HighBytesSkipped", "\xC3\xA9" "7F", 2, {0x7F}},
                     PackCase{"DataFieldOf255Digits", Digits(255), 256, PackedDigits(255)}),
-    [](const testing::TestParamInfo<PackCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 struct FieldCase {
     const char* name;
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FieldCase{"SignAfterBlankAndPrefix", " -0x2", HEX_ADDRESS_CHARS + 1, 0xFFFFFFFEu},
                     FieldCase{"TooLargeGivesLargest", "123456789", 9, 0xFFFFFFFFu},
                     FieldCase{"NegativeCountReadsNothing", "12", -1, 0}),
-    [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST(BytesToHexTextTest, TwoUpperCaseDigitsPerByte)
 {

@@ -9,8 +9,8 @@
 
 #include "tablefile/TableFile.h"
 #include "tests/support/CCapturedOperator.h"
-#include "tests/tablefile/CTempFolder.h"
-#include "tests/tablefile/CaseName.h"
+#include "tests/support/CTempFolder.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ByteOrderMarkBeforeAComment", "\xEF\xBB\xBF;;; header\n0000 AB\n", "AB"},
         ParseCase{"NulEndsLineText", std::string("0000 12\0 GG\n0010 34\n", 20), "1234"},
         ParseCase{"MillionBlanksOnALine", "0000 " + std::string(1000000, ' ') + "\n0010 AB\n", "AB"}),
-    [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 struct RefusedCase {
     const char* name;
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"OnePairOverCapacity", TableRows(TABLE_TEXT_CAPACITY + 2, 'F'), TOO_LONG},
         RefusedCase{"MillionDigitLine", "0000 " + std::string(1000000, '0'), TOO_LONG},
         RefusedCase{"NulBytesOnly", std::string(4096, '\0'), NUL_BYTE}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST(TableCapacityTest, ExactlyFullStoreLoads)
 {

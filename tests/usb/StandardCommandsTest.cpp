@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/vhci/CStandardCommands.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Standard {"ReadLocalExtendedFeatures", 0x1004, 10}, Standard {"ReadStoredLinkKey", 0x0C0D, 4},
                       Standard {"LeReadBufferSize", 0x2002, 3}, Standard {"LeReadLocalFeatures", 0x2003, 8},
                       Standard {"LeReadSupportedStates", 0x201C, 8}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST(StandardCommands, ReadBdAddrGivesTheAddressLeastSignificantByteFirst)
 {

@@ -15,6 +15,7 @@
 #include "tests/support/ProcessCounts.h"
 #include "tests/support/CCapturedOperator.h"
 #include "tests/usb/CFakeHciControllers.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Controllers, UsbLinkSearch,
                          ::testing::Values(Search {"OnlyIndex3", {3}, {}, {0, 1, 2, 3}},
                                            Search {"Index0", {0, 1}, {}, {0}},
                                            Search {"DownOnesPassedOver", {1, 2, 5}, {1, 2}, {0, 1, 2, 3, 4, 5}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(UsbLinkTest, NoControllerSaysSoAndSearchesAgainAtTheNextCommand)
 {
@@ -199,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                    EventPacket({0x05, 0x04, 0x00, 0x29, 0xFC, 0x00}), Packet(0x02, ReadAnswer(0x10)),
                    EventPacket(ReadAnswer())},
                   ReadAnswer()}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 // The answer comes in and is taken while the command's write has not yet
 // returned: the wait that follows must end at once on it.

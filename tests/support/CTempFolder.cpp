@@ -1,4 +1,4 @@
-#include "tests/tablefile/CTempFolder.h"
+#include "tests/support/CTempFolder.h"
 
 #include <fstream>
 #include <random>

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/ports/CPortSource.h"
+#include "ports/CPortSource.h"
 
 // A port list given in advance, for tests and for a machine without a device manager.
 class CFixedPortSource : public CPortSource {

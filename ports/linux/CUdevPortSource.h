@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ports/CPortSource.h"
+#include "ports/CPortSource.h"
 
 // The serial ports the device manager knows: tty devices with a device behind
 // them (ttyS, ttyUSB, ttyACM and the like), in natural order of their names.

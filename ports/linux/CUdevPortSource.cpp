@@ -1,11 +1,11 @@
-#include "app/ports/linux/CUdevPortSource.h"
+#include "ports/linux/CUdevPortSource.h"
 
 #include <libudev.h>
 
 #include <algorithm>
 #include <memory>
 
-#include "app/ports/NaturalOrder.h"
+#include "ports/NaturalOrder.h"
 
 namespace {
 
@@ -49,4 +49,9 @@ std::vector<CPortEntry> CUdevPortSource::Ports() const
     std::sort(ports.begin(), ports.end(),
               [](const CPortEntry& a, const CPortEntry& b) { return NaturalLess(a.name, b.name); });
     return ports;
+}
+
+std::vector<CPortEntry> ListSystemPorts()
+{
+    return CUdevPortSource().Ports();
 }

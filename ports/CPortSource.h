@@ -22,5 +22,16 @@ public:
     virtual std::vector<CPortEntry> Ports() const = 0;
 };
 
-// The shown name for a port given by its path: the path without "/dev/".
+// The name for a port given by its path: the path without "/dev/".
 std::string PortNameForPath(const std::string& path);
+
+// The name the port list shows for a port: upper case, in the window and on the command line.
+std::string ShownPortName(const CPortEntry& port);
+
+// The system's serial ports, in the order the list shows them (the platform's source).
+std::vector<CPortEntry> ListSystemPorts();
+
+// A port as the operator names it: a device path stays as given; a name as the
+// list shows it (in any case) becomes that port's path. False when no port has
+// that name. The ports are listed only for a name, so a path costs no look at the system.
+bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*listPorts)(), std::string& path);

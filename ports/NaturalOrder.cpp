@@ -1,4 +1,4 @@
-#include "app/ports/NaturalOrder.h"
+#include "ports/NaturalOrder.h"
 
 #include <cctype>
 

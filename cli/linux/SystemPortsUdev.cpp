@@ -1,7 +1,0 @@
-#include "app/ports/linux/CUdevPortSource.h"
-#include "cli/CliPorts.h"
-
-std::vector<CPortEntry> ListSystemPorts()
-{
-    return CUdevPortSource().Ports();
-}

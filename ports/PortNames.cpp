@@ -1,0 +1,37 @@
+#include "ports/CPortSource.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+std::string PortNameForPath(const std::string& path)
+{
+    const std::string_view prefix = PORT_PATH_PREFIX;
+    if (path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
+        return path.substr(prefix.size());
+    return path;
+}
+
+std::string ShownPortName(const CPortEntry& port)
+{
+    std::string shown = port.name;
+    std::transform(shown.begin(), shown.end(), shown.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return shown;
+}
+
+bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*listPorts)(), std::string& path)
+{
+    if (given.find('/') != std::string::npos) {
+        path = given;
+        return true;
+    }
+    const std::string wanted = ShownPortName({given, {}});
+    for (const auto& port : listPorts()) {
+        if (ShownPortName(port) == wanted) {
+            path = port.path;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Fails when a folder includes one above it, or when a build file compiles a
+# source of another folder by path. Bottom up: operator; link and ports;
+# device and tablefile; procedures; then the front ends app and cli. The
+# simulated chip includes none of them (only the version stamp); the
+# benchmarks use no test helpers.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The folders each folder may include besides its own; the version stamp is everyone's.
+declare -A may=(
+  [version]=""
+  [operator]="version"
+  [link]="operator version"
+  [ports]="operator version"
+  [device]="link operator version"
+  [tablefile]="operator version"
+  [procedures]="device tablefile link operator version"
+  [app]="procedures device tablefile ports link operator sim version"
+  [cli]="procedures device tablefile ports link operator sim version"
+  [sim]="version"
+  [bench]="procedures device tablefile ports link operator sim version"
+)
+
+faults=0
+for folder in "${!may[@]}"; do
+  [ -d "$folder" ] || continue
+  while IFS=: read -r file line text; do
+    used=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)\/.*/\1/' <<<"$text")
+    [ "$used" = "$folder" ] && continue
+    case " ${may[$folder]} " in *" $used "*) continue ;; esac
+    echo "$file:$line: $folder/ may not include $used/: $text"
+    faults=$((faults + 1))
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^/"]+/' "$folder" --include='*.h' --include='*.cpp' || true)
+done
+
+# Each folder builds its own files; shared code is a library it links.
+while IFS=: read -r file line text; do
+  echo "$file:$line: compiles another folder's file by path: $text"
+  faults=$((faults + 1))
+done < <(grep -rnE '(\$\{CMAKE_SOURCE_DIR\}|\.\./)[^ )]*\.(cpp|c)\b' --include=CMakeLists.txt . | grep -v '^\./build' || true)
+
+if [ "$faults" -gt 0 ]; then
+  echo "layers: $faults include(s) or build line(s) point the wrong way"
+  exit 1
+fi
+echo "layers: every include points down"

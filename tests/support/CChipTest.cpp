@@ -1,0 +1,22 @@
+#include "tests/support/CChipTest.h"
+
+void CChipTest::TearDown()
+{
+    if (m_chip)
+        m_chip->Stop();
+}
+
+CSimChip::Options CChipTest::ChipOptions() const
+{
+    CSimChip::Options options;
+    options.restoreDelayMs = RESTORE_DELAY_MS;
+    return options;
+}
+
+void CChipTest::StartChip(CSimChip::Options options)
+{
+    m_chip.reset();
+    m_chip = std::make_unique<CSimChip>(std::move(options));
+    std::string error;
+    ASSERT_TRUE(m_chip->Start(&error)) << error;
+}
