@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a folder includes one above it, or when a build file compiles a
 # source of another folder by path. Bottom up: operator; link and ports;
-# device and tablefile; procedures; then the front ends app and cli. The
+# device and tablefile; procedures; production; then the front ends app and cli. The
 # simulated chip includes none of them (only the version stamp); the
 # benchmarks use no test helpers.
 set -euo pipefail
@@ -16,10 +16,11 @@ declare -A may=(
   [device]="link operator version"
   [tablefile]="operator version"
   [procedures]="device tablefile link operator version"
-  [app]="procedures device tablefile ports link operator sim version"
-  [cli]="procedures device tablefile ports link operator sim version"
+  [production]="procedures device tablefile ports link operator version"
+  [app]="production procedures device tablefile ports link operator sim version"
+  [cli]="production procedures device tablefile ports link operator sim version"
   [sim]="version"
-  [bench]="procedures device tablefile ports link operator sim version"
+  [bench]="production procedures device tablefile ports link operator sim version"
 )
 
 faults=0
