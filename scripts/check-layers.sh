@@ -2,8 +2,9 @@
 # Fails when a folder includes one above it, or when a build file compiles a
 # source of another folder by path. Bottom up: operator; link and ports;
 # device and tablefile; procedures; production; then the front ends app and cli. The
-# simulated chip includes none of them (only the version stamp); the
-# benchmarks use no test helpers.
+# simulated chip includes none of them (only the version stamp); simport/,
+# which serves it on a line inside the process, joins it to the link for the
+# front ends. The benchmarks use no test helpers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,10 +18,11 @@ declare -A may=(
   [tablefile]="operator version"
   [procedures]="device tablefile link operator version"
   [production]="procedures device tablefile ports link operator version"
-  [app]="production procedures device tablefile ports link operator sim version"
-  [cli]="production procedures device tablefile ports link operator sim version"
+  [app]="simport production procedures device tablefile ports link operator sim version"
+  [cli]="simport production procedures device tablefile ports link operator sim version"
   [sim]="version"
-  [bench]="production procedures device tablefile ports link operator sim version"
+  [simport]="link sim operator version"
+  [bench]="simport production procedures device tablefile ports link operator sim version"
 )
 
 faults=0
