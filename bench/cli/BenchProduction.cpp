@@ -17,7 +17,7 @@
 #include "production/CFilePool.h"
 #include "production/ProgramUnit.h"
 #include "sim/CSimChip.h"
-#include "tests/support/CSilentOperator.h"
+#include "operator/CSilentOperator.h"
 
 namespace {
 
