@@ -222,11 +222,7 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
     app.add_option("--baud", options.baud,
                    "the serial speed (default " + std::to_string(BAUD_DEFAULT) + "): the window's twelve speeds, then the faster ones, refused "
                    "when the adapter cannot make them: " + BaudList())
-<<<<<<< HEAD
-        ->check(ExactlyOneOf("", BAUD_RATES))
-=======
-        ->check(CLI::IsMember(Speeds()))
->>>>>>> 05b14a9 (The house: the port list is the core folder ports/, linked by the window and talvik-cli, with one ShownPortName; link/ holds its buffer sizes and H4 bytes and includes no device/; the speeds, size names and field widths in procedures/InputChoices.h; tablefile's platform file in tablefile/linux/; the silent operator in operator/; the tests share one started chip (CChipTest), the temporary folder and the case names in tests/support; scripts/check-layers.sh fails on an include that points up)
+        ->check(ExactlyOneOf("", Speeds()))
         ->option_text("N");
     app.add_flag("--rtscts", options.hardwareFlowControl,
                  "RTS/CTS hardware flow control on the serial link, which the faster speeds usually need "
