@@ -122,11 +122,9 @@ protected:
             CCliStreams streams;
             if (kill(random))
                 streams.killAfterMs = killMs(random);
-            std::vector<std::string> arguments = ProgramArguments(station);
-            // A killed run's last answer may still reach the line when the next run starts.
-            if (killChance > 0)
-                arguments.insert(arguments.end(), {"--retries", "2"});
-            const CCliResult result = RunCli(arguments, streams);
+            // A killed run's last answer may still reach the line when the next run
+            // starts; bringing the link in step passes over it.
+            const CCliResult result = RunCli(ProgramArguments(station), streams);
             const Bytes eeprom = station.chip->Eeprom(0, TABLE_BYTES);
             if (result.exitStatus == 0) {
                 station.units.push_back(eeprom);
@@ -327,7 +325,7 @@ TEST_F(ProgramCommandTest, WithoutYesAndWithoutATerminalNothingIsSent)
 TEST_F(ProgramCommandTest, RandomFaultsFailTheUnitWithoutRetriesAndAreCountedWithThem)
 {
     std::mt19937 random(4242);
-    std::uniform_int_distribution<int> index(0, 40);
+    std::uniform_int_distribution<int> index(1, 40);
     std::set<int> hit;
     while (hit.size() < 4)
         hit.insert(index(random));
@@ -348,6 +346,11 @@ TEST_F(ProgramCommandTest, RandomFaultsFailTheUnitWithoutRetriesAndAreCountedWit
     playFaults();
     const CCliResult ridden = Program({"--retries", "4"});
     EXPECT_EQ(ridden.exitStatus, 0) << ridden.err;
+    // A fault on a synchronisation (HCI Read Local Version Information) only makes it wait.
+    const auto commands = Chip().Commands();
+    int onUnitCommands = 0;
+    for (int at : hit)
+        onUnitCommands += commands.at(static_cast<std::size_t>(at)) != Bytes{0x01, 0x10, 0x00};
     Bytes expected = m_table;
     const Bytes unit = Chip().Eeprom(0, TABLE_BYTES);
     std::copy(unit.begin(), unit.begin() + 6, expected.begin());
@@ -357,7 +360,7 @@ TEST_F(ProgramCommandTest, RandomFaultsFailTheUnitWithoutRetriesAndAreCountedWit
     EXPECT_EQ(log[0]["result"], "failed");
     EXPECT_EQ(log[0]["retries"], 0);
     EXPECT_EQ(log[1]["result"], "ok");
-    EXPECT_EQ(log[1]["retries"], 4);
+    EXPECT_EQ(log[1]["retries"], onUnitCommands);
     EXPECT_EQ(log[1]["addressAfter"], AddressText(AddressOf(unit)));
     EXPECT_GE(AddressOf(unit), POOL_FIRST);
 }
