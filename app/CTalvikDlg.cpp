@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -20,6 +21,7 @@
 #include "app/HexEntryFilter.h"
 #include "app/WindowTitle.h"
 #include "app/model/ControlIds.h"
+#include "app/model/VerdictColour.h"
 
 namespace {
 
@@ -391,12 +393,31 @@ void CTalvikDlg::keyPressEvent(QKeyEvent* event)
 {
     // Enter reaches the window only from a field or a list (a focused push
     // button takes it itself); there it is the dialog's OK, which is ignored.
+    // Alt+Space opens the system menu where the window manager leaves it to the window.
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::AltModifier) {
+        ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+        return;
+    }
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         OnOK();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void CTalvikDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    ShowSystemMenu(event->globalPos());
+}
+
+void CTalvikDlg::ShowSystemMenu(const QPoint& at)
+{
+    QMenu menu(this);
+    for (const CMenuEntry& entry : SystemMenuEntries())
+        menu.addAction(ToQt(entry.caption))->setData(entry.id);
+    if (const QAction* chosen = menu.exec(at))
+        m_model->OnSysCommand(chosen->data().toInt());
 }
 
 void CTalvikDlg::paintEvent(QPaintEvent* event)
@@ -413,7 +434,9 @@ void CTalvikDlg::PaintVerdict()
     const bool pass = verdict == VERDICT_PASS;
     QPainter painter(this);
     painter.setFont(m_verdictFont);
-    painter.setPen(pass ? QColor(0, 0, 255) : QColor(255, 0, 0));
+    const QColor face = palette().color(QPalette::Window);
+    const CRgb colour = VerdictColour(verdict, {face.red(), face.green(), face.blue()});
+    painter.setPen(QColor(colour.red, colour.green, colour.blue));
     // Text is drawn transparently; the point given is the top-left corner of the text, not its baseline.
     const QFontMetrics metrics(m_verdictFont);
     painter.drawText(VERDICT_X, VERDICT_Y + metrics.ascent(), pass ? QStringLiteral("Pass") : QStringLiteral("Fail"));

@@ -106,6 +106,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The window face's menu stands for the system menu, which Qt cannot extend on every platform.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     // CDialogView
@@ -129,6 +131,7 @@ private:
     bool IsHexFieldPaste(QObject* watched, const QEvent* event) const;
 
     void PaintVerdict();
+    void ShowSystemMenu(const QPoint& at);
 
     CFileChooser m_fileChooser;
     QFont m_verdictFont;

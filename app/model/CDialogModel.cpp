@@ -13,6 +13,7 @@
 #include "procedures/RestoreDefaults.h"
 #include "procedures/VerifyTable.h"
 #include "procedures/WriteTable.h"
+#include "version/VersionText.h"
 
 namespace {
 
@@ -195,6 +196,17 @@ void CDialogModel::Click(int id)
     // A disabled control raises no events.
     if (handler != handlers.end() && IsEnabled(id))
         (this->*handler->second)();
+}
+
+void CDialogModel::OnSysCommand(int id)
+{
+    if (id == IDM_ABOUTBOX)
+        m_op.Plain(AboutText(), ABOUT_CAPTION);
+}
+
+std::string CDialogModel::AboutText()
+{
+    return VersionText("talvik") + "\nChecks and programs the configuration EEPROM of a Bluetooth controller chip.";
 }
 
 // The link settings: the Interface radios and the port and speed lists.

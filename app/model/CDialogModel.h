@@ -104,6 +104,12 @@ public:
     void OnWriteMemory();
     void OnClearLower3k();
 
+    // A choice in the window's system menu (IDM_ABOUTBOX).
+    void OnSysCommand(int id);
+    // The About box: the version and the build stamp.
+    static std::string AboutText();
+    static constexpr const char* ABOUT_CAPTION = "About talvik";
+
     // The link settings.
     void OnUart();
     void OnUsb();

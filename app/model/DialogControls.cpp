@@ -161,3 +161,9 @@ const std::vector<int>& TabOrder()
     };
     return order;
 }
+
+const std::vector<CMenuEntry>& SystemMenuEntries()
+{
+    static const std::vector<CMenuEntry> entries = {{IDM_ABOUTBOX, "About talvik..."}};
+    return entries;
+}

@@ -46,6 +46,14 @@ const CControlSpec* FindControl(int id);
 // The order in which Tab moves the focus through the controls.
 const std::vector<int>& TabOrder();
 
+// The entries the window adds to its system menu.
+constexpr int IDM_ABOUTBOX = 0x0010;
+struct CMenuEntry {
+    int id;
+    std::string caption;
+};
+const std::vector<CMenuEntry>& SystemMenuEntries();
+
 // The controls whose typed characters must be hexadecimal digits: the address,
 // length and data fields, "Clear lower 3K E2PROM" and the size list.
 constexpr int HEX_FILTER_FIRST_ID = 1025;

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "app/CDialogUnits.h"
+#include "app/model/VerdictColour.h"
 #include "app/model/ControlIds.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -64,6 +65,8 @@ private slots:
     void VerdictBoxIsClearOfEveryControl();
     void VerdictIsPaintedInItsColourAtItsPlace_data();
     void VerdictIsPaintedInItsColourAtItsPlace();
+    void VerdictStandsOutOnADarkPalette_data();
+    void VerdictStandsOutOnADarkPalette();
     void ErasingRepaintAfterResetRemovesTheWord();
     void ManyRepaintsWithAVerdictShown();
 };
@@ -186,6 +189,46 @@ void TestVerdictAndLayout::VerdictIsPaintedInItsColourAtItsPlace()
     }
     QVERIFY2(left >= CTalvikDlg::VERDICT_X && left <= CTalvikDlg::VERDICT_X + 4, qPrintable(QString::number(left)));
     QVERIFY2(top >= CTalvikDlg::VERDICT_Y && top <= CTalvikDlg::VERDICT_Y + 8, qPrintable(QString::number(top)));
+}
+
+void TestVerdictAndLayout::VerdictStandsOutOnADarkPalette_data()
+{
+    QTest::addColumn<int>("verdict");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QColor>("pure");
+    QTest::addColumn<QColor>("face");
+    QTest::newRow("pass on dark grey") << int(VERDICT_PASS) << "Pass" << BLUE << QColor(0x35, 0x35, 0x35);
+    QTest::newRow("fail on dark grey") << int(VERDICT_FAIL) << "Fail" << RED << QColor(0x35, 0x35, 0x35);
+    QTest::newRow("pass on black") << int(VERDICT_PASS) << "Pass" << BLUE << QColor(0, 0, 0);
+}
+
+void TestVerdictAndLayout::VerdictStandsOutOnADarkPalette()
+{
+    QFETCH(int, verdict);
+    QFETCH(QString, word);
+    QFETCH(QColor, pure);
+    QFETCH(QColor, face);
+    CShownWindow w;
+    QPalette dark = w.dlg.palette();
+    dark.setColor(QPalette::Window, face);
+    w.dlg.setPalette(dark);
+    w.dlg.Model().m_nVerdict = static_cast<VerifyVerdict>(verdict);
+    const QImage image = w.dlg.grab().toImage();
+    const QRect box = WordBox(word);
+
+    // Painted in the same hue, lighter, and no longer pure.
+    const CRgb painted = VerdictColour(static_cast<VerifyVerdict>(verdict), {face.red(), face.green(), face.blue()});
+    const QColor expected(painted.red, painted.green, painted.blue);
+    QCOMPARE(expected.hue(), pure.hue());
+    QVERIFY(expected.lightness() > pure.lightness());
+    QVERIFY(ContrastRatio(painted, {face.red(), face.green(), face.blue()}) >= 4.5);
+    int exact = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+            exact += image.pixelColor(x, y) == expected ? 1 : 0;
+    }
+    QVERIFY2(exact > 30, qPrintable(QString::number(exact)));
+    QCOMPARE(CountPixels(image, box, pure), 0);
 }
 
 void TestVerdictAndLayout::ErasingRepaintAfterResetRemovesTheWord()

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +24,7 @@ private slots:
     void FieldsRefuseCharactersBeyondTheirLimit_data();
     void FieldsRefuseCharactersBeyondTheirLimit();
     void TitleIsCaptionFollowedDirectlyByBuildStamp();
+    void WindowMenuOffersAboutWithVersionAndStamp();
     void IconHasBothImageSizes();
     void TabVisitsTheControlsInOrder();
     void EnterNeverClosesTheWindowButPressesAFocusedButton();
@@ -208,6 +210,35 @@ void TestWindowDefaults::TitleIsCaptionFollowedDirectlyByBuildStamp()
     static const QRegularExpression form(
         QStringLiteral("^E2PROM tool \\(internal use\\)[A-Z][a-z]{2} [ 123]\\d \\d{4}, \\d\\d:\\d\\d:\\d\\d_64K$"));
     QVERIFY2(form.match(w.dlg.windowTitle()).hasMatch(), qPrintable(w.dlg.windowTitle()));
+}
+
+void TestWindowDefaults::WindowMenuOffersAboutWithVersionAndStamp()
+{
+    CShownWindow w;
+    QVERIFY(w.ok);
+    CBoxAnswerer answerer;
+    QString offered;
+    // The menu opens over the window face; its one entry is chosen as the operator would.
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QCOMPARE(menu->actions().size(), 1);
+        offered = menu->actions().front()->text();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+    });
+    const QPoint face(CTalvikDlg::VERDICT_X, CTalvikDlg::VERDICT_Y);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, face, w.dlg.mapToGlobal(face));
+    QApplication::sendEvent(&w.dlg, &event);
+    QCOMPARE(offered, QStringLiteral("About talvik..."));
+    QTRY_COMPARE(answerer.Count(), std::size_t(1));
+
+    const CBoxAnswerer::CSeen about = answerer.Seen().front();
+    QCOMPARE(about.title, QStringLiteral("About talvik"));
+    QCOMPARE(about.icon, QMessageBox::NoIcon);
+    // The version and the same stamp as the title, which keeps its own form.
+    const QString stamp = w.dlg.windowTitle().mid(QStringLiteral("E2PROM tool (internal use)").size()).chopped(4);
+    QVERIFY2(about.text.startsWith(QStringLiteral("talvik " TALVIK_VERSION " (") + stamp + u')'), qPrintable(about.text));
+    QVERIFY(w.dlg.windowTitle().endsWith(QStringLiteral("_64K")));
 }
 
 void TestWindowDefaults::IconHasBothImageSizes()

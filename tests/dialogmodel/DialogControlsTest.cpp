@@ -5,6 +5,7 @@
 
 #include "app/model/ControlIds.h"
 #include "app/model/DialogControls.h"
+#include "app/model/VerdictColour.h"
 
 namespace {
 
@@ -104,4 +105,51 @@ TEST(DialogControls, HexFilterCoversTheFieldsTheClearButtonAndTheSizeList)
         EXPECT_TRUE(IsHexCharacter(c)) << static_cast<int>(c);
     for (char32_t c : {U'g', U'G', U'x', U' ', U'-', U'\x03', U'\x16', U'\u00E9', U'\uFF10'})
         EXPECT_FALSE(IsHexCharacter(c)) << static_cast<int>(c);
+}
+
+TEST(VerdictColour, PureOnALightFaceLightenedJustEnoughOnADarkOne)
+{
+    const CRgb blue{0, 0, 255}, red{255, 0, 0};
+    struct CCase {
+        const char* name;
+        CRgb face;
+        bool dark;
+    };
+    const CCase cases[] = {
+        {"the default light face", {0xEF, 0xEF, 0xEF}, false},
+        {"white", {255, 255, 255}, false},
+        {"mid grey", {0x80, 0x80, 0x80}, false},
+        {"dark grey", {0x35, 0x35, 0x35}, true},
+        {"near black", {0x1E, 0x1E, 0x1E}, true},
+        {"black", {0, 0, 0}, true},
+        {"dark blue-grey", {0x2D, 0x2D, 0x30}, true},
+    };
+    for (const CCase& c : cases) {
+        for (const VerifyVerdict verdict : {VERDICT_PASS, VERDICT_FAIL}) {
+            const CRgb pure = verdict == VERDICT_PASS ? blue : red;
+            const CRgb colour = VerdictColour(verdict, c.face);
+            if (!c.dark) {
+                EXPECT_EQ(colour, pure) << c.name;
+                continue;
+            }
+            EXPECT_GE(ContrastRatio(colour, c.face), VERDICT_MIN_CONTRAST) << c.name;
+            // The same hue: only white mixed in, the pure channel kept full.
+            if (verdict == VERDICT_PASS) {
+                EXPECT_EQ(colour.blue, 255) << c.name;
+                EXPECT_EQ(colour.red, colour.green) << c.name;
+            } else {
+                EXPECT_EQ(colour.red, 255) << c.name;
+                EXPECT_EQ(colour.green, colour.blue) << c.name;
+            }
+            // No lighter than needed.
+            const int less = (verdict == VERDICT_PASS ? colour.red : colour.green) - 1;
+            const CRgb lighter = verdict == VERDICT_PASS ? CRgb{less, less, 255} : CRgb{255, less, less};
+            if (less >= 0)
+                EXPECT_LT(ContrastRatio(lighter, c.face), VERDICT_MIN_CONTRAST) << c.name;
+        }
+    }
+    // The measure itself: black on white is 21:1, a colour on itself 1:1, pure blue on dark grey below 2:1.
+    EXPECT_NEAR(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(red, red), 1.0, 1e-9);
+    EXPECT_LT(ContrastRatio(blue, {0x35, 0x35, 0x35}), 2.0);
 }

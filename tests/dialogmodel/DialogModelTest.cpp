@@ -10,6 +10,7 @@
 #include "app/model/CDialogModel.h"
 #include "app/model/ControlIds.h"
 #include "ports/CFixedPortSource.h"
+#include "version/BuildStamp.h"
 #include "tests/procedures/CProcedureTest.h"
 #include "tests/support/CTempFolder.h"
 
@@ -286,6 +287,18 @@ TEST_F(DialogModelTest, WhileATableIsWrittenTheChipButtonsAndClosingAreRefused)
     EXPECT_NE(std::find(texts.begin(), texts.end(), CDialogModel::TABLE_WRITE_RUNNING_TEXT), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), CDialogModel::TABLE_WRITE_CLOSE_TEXT), texts.end());
     EXPECT_EQ(m_chip->Eeprom(0, 2), (Bytes{0x01, 0x02}));
+}
+
+TEST_F(DialogModelTest, AboutShowsTheVersionAndTheBuildStamp)
+{
+    ASSERT_EQ(SystemMenuEntries().size(), 1u);
+    m_model->OnSysCommand(SystemMenuEntries()[0].id);
+    EXPECT_EQ(LastMessage(), PlainBox(std::string("talvik ") + TALVIK_VERSION + " (" + TALVIK_BUILD_DATE + ", " +
+                                          TALVIK_BUILD_TIME + ")\nChecks and programs the configuration EEPROM of a "
+                                          "Bluetooth controller chip.",
+                                      "About talvik"));
+    m_model->OnSysCommand(0x0020); // not ours: nothing
+    EXPECT_EQ(Messages().size(), 1u);
 }
 
 } // namespace
