@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
+source scripts/ci-budget.sh
 build=$root/build
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
@@ -20,7 +21,7 @@ if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ] || [ ! -x "$bindir/pg_ctl" ] ||
 fi
 
 [ -d "$build" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" --target test_cli talvik-cli -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))"
+cmake --build "$build" --target test_cli talvik-cli -j "$ci_jobs"
 tests=$(find "$build" -type f -name test_cli -perm -u+x | head -n 1)
 
 work=$(mktemp -d /tmp/talvik-pg.XXXXXX)
