@@ -6,6 +6,8 @@
 
 #include "app/CTalvikDlg.h"
 #include "app/StartOptions.h"
+#include "operator/CInterruptRequest.h"
+#include "operator/InterruptSignals.h"
 #include "ports/linux/CUdevPortSource.h"
 #include "sim/CSimChip.h"
 #include "simport/CSimulatedPort.h"
@@ -14,6 +16,8 @@ namespace {
 
 // Long enough for the first paint to finish.
 constexpr int SCREENSHOT_DELAY_MS = 300;
+// How often the window looks whether it was asked to end.
+constexpr int INTERRUPT_WATCH_MS = 100;
 
 } // namespace
 
@@ -55,12 +59,33 @@ bool CTalvikApp::InitInstance()
         m_nExitCode = 2;
         return false;
     }
+    dlg.Model().SetInterrupt(m_interrupt);
+    WatchInterrupt(dlg);
     if (!options.screenshotPath.empty()) {
         const QString path = QString::fromStdString(options.screenshotPath);
         QTimer::singleShot(SCREENSHOT_DELAY_MS, &dlg, [&dlg, path] { SaveScreenshot(dlg, path); });
     }
     dlg.exec();
     return false;
+}
+
+void CTalvikApp::WatchInterrupt(CTalvikDlg& dlg)
+{
+    if (m_interrupt == nullptr)
+        return;
+    // The procedures stop between commands on their own; the window waits for
+    // the one in hand, then ends. No box is waited for: the session may be ending.
+    auto* watch = new QTimer(&dlg);
+    QObject::connect(watch, &QTimer::timeout, &dlg, [this, &dlg] {
+        if (!m_interrupt->Requested() || dlg.IsWorking() || dlg.IsTableWriting())
+            return;
+        const int signal = m_interrupt->Reason();
+        std::fprintf(stderr, "talvik: ended by %s after the command on the line; nothing more was sent\n",
+                     InterruptName(signal).c_str());
+        m_nExitCode = InterruptExitStatus(signal);
+        dlg.done(QDialog::Rejected);
+    });
+    watch->start(INTERRUPT_WATCH_MS);
 }
 
 bool CTalvikApp::StartSimulatedChip(const std::string& imagePath, std::string* error)

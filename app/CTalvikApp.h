@@ -5,6 +5,7 @@
 
 #include "link/CSerialPort.h"
 
+class CInterruptRequest;
 class CSimChip;
 class CTalvikDlg;
 
@@ -19,6 +20,8 @@ public:
     bool InitInstance();
 
     int ExitCode() const { return m_nExitCode; }
+    // Looked at while the window runs: once set, the window ends after the work in hand.
+    void SetInterrupt(const CInterruptRequest* interrupt) { m_interrupt = interrupt; }
 
 private:
     bool StartSimulatedChip(const std::string& imagePath, std::string* error);
@@ -26,5 +29,8 @@ private:
 
     std::unique_ptr<CSimChip> m_sim; // outlives the window, which may still talk to it
     std::unique_ptr<CInProcessPortName> m_simPort; // the chip's name as a port
+    void WatchInterrupt(CTalvikDlg& dlg);
+
+    const CInterruptRequest* m_interrupt = nullptr;
     int m_nExitCode = 0;
 };

@@ -3,6 +3,8 @@
 
 #include "app/CTalvikApp.h"
 #include "app/StartOptions.h"
+#include "operator/CInterruptRequest.h"
+#include "operator/InterruptSignals.h"
 
 int main(int argc, char** argv)
 {
@@ -19,7 +21,11 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    // Before any thread: SIGTERM and SIGHUP (and SIGINT) end the window once the command on the line is done.
+    CInterruptRequest interrupt;
+    const CInterruptSignals interruptSignals(interrupt, {});
     CTalvikApp app(argc, argv);
+    app.SetInterrupt(&interrupt);
     app.InitInstance();
     return app.ExitCode();
 }

@@ -5,6 +5,7 @@
 #include "ports/CPortSource.h"
 #include "cli/FieldChecks.h"
 #include "cli/SameFile.h"
+#include "operator/InterruptSignals.h"
 #include "cli/Terminal.h"
 #include "sim/CSimChip.h"
 #include "simport/CSimulatedPort.h"
@@ -21,8 +22,9 @@ CTerminalOperator::QuestionPolicy PolicyFor(const CCliOptions& options)
 
 } // namespace
 
-CCliSession::CCliSession(const CCliOptions& options)
+CCliSession::CCliSession(const CCliOptions& options, const CInterruptRequest* interrupt)
     : m_options(options),
+      m_interrupt(interrupt),
       m_writer(stderr),
       m_op(m_writer, PolicyFor(options), stdin, !StandardErrorIsTerminal()),
       m_progress(m_writer, StandardErrorIsTerminal() && !options.bQuiet)
@@ -50,12 +52,29 @@ int CCliSession::Run()
         if (outcome.result != ProcedureResult::Refused)
             outcome.result = ProcedureResult::Failed;
     }
+    const int exitStatus = TellInterrupted(outcome);
     m_writer.EndHold(outcome.result != ProcedureResult::Done);
     if (!Print(outcome)) {
         m_writer.Line("Writing the standard output failed: the result was lost");
         return static_cast<int>(ProcedureResult::Failed);
     }
-    return static_cast<int>(outcome.result);
+    return exitStatus;
+}
+
+int CCliSession::TellInterrupted(CCommandOutcome& outcome)
+{
+    if (m_interrupt == nullptr || !m_interrupt->Requested())
+        return static_cast<int>(outcome.result);
+    const int signal = m_interrupt->Reason();
+    std::string text = "Interrupted by " + InterruptName(signal) +
+                       ": the command on the line was finished and nothing more was sent.";
+    if (!outcome.done.empty())
+        text += "\n" + outcome.done;
+    m_op.Warning(text);
+    outcome.result = ProcedureResult::Interrupted;
+    outcome.fields["interrupted"] = InterruptName(signal);
+    outcome.fields["exit"] = InterruptExitStatus(signal);
+    return InterruptExitStatus(signal);
 }
 
 CCommandOutcome CCliSession::Execute()
@@ -78,7 +97,9 @@ CCommandOutcome CCliSession::Execute()
     if (prepared != ProcedureResult::Done)
         return EndWith(prepared, reason);
 
-    CProcedureContext ctx{m_op, m_progress, link, m_options.traceFile.empty() ? nullptr : &m_trace};
+    CProcedureContext ctx{m_op, m_progress, link, m_options.traceFile.empty() ? nullptr : &m_trace, m_interrupt};
+    if (ctx.StopAsked())
+        return {ProcedureResult::Interrupted, {}, {}};
     CCommandRunner runner(m_options, ctx, m_writer, m_progress, [this] { return StartTrace(); });
     return runner.Run();
 }

@@ -19,7 +19,9 @@ class CSimChip;
 // command and prints its outcome. Answers the exit status.
 class CCliSession {
 public:
-    explicit CCliSession(const CCliOptions& options);
+    // interrupt, when given, is looked at between commands: once it is set the
+    // run stops after the command on the line and tells what was done.
+    CCliSession(const CCliOptions& options, const CInterruptRequest* interrupt = nullptr);
     virtual ~CCliSession();
 
     CCliSession(const CCliSession&) = delete;
@@ -38,10 +40,13 @@ private:
     std::string FilesThatClash() const;
     // Opens the trace, once; empty on success, otherwise the reason.
     std::string StartTrace();
+    // Turns a run stopped on request into its report; answers the exit status.
+    int TellInterrupted(CCommandOutcome& outcome);
     // False when standard output could not take the result.
     bool Print(const CCommandOutcome& outcome);
 
     const CCliOptions& m_options;
+    const CInterruptRequest* m_interrupt;
     CTerminalWriter m_writer;
     CTerminalOperator m_op;
     CTerminalProgress m_progress;

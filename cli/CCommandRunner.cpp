@@ -1,5 +1,6 @@
 #include "cli/CCommandRunner.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "procedures/DumpEeprom.h"
 #include "procedures/RestoreDefaults.h"
 #include "procedures/TableCut.h"
+#include "procedures/TableRun.h"
 #include "procedures/VerifyTable.h"
 #include "procedures/WriteTable.h"
 #include "production/AddressPools.h"
@@ -130,7 +132,7 @@ CCommandOutcome CCommandRunner::Write(RangeTarget target)
 {
     CCommandOutcome outcome;
     outcome.result = WriteRange(m_ctx, target, m_options.address, m_options.length, m_options.data);
-    if (outcome.result == ProcedureResult::Done && m_options.bVerify) {
+    if (outcome.result == ProcedureResult::Done && m_options.bVerify && !m_ctx.StopAsked()) {
         outcome.result = VerifyRange(m_ctx, target, m_options.address, m_options.length, m_options.data);
         outcome.fields["verified"] = outcome.result == ProcedureResult::Done;
     }
@@ -168,7 +170,7 @@ CCommandOutcome CCommandRunner::Verify()
     outcome.result = m_options.bAll
                          ? VerifyTableAll(m_ctx, table.data(), count, m_options.sizeIndex, verify, differences)
                          : VerifyTable(m_ctx, table.data(), count, m_options.sizeIndex, verify);
-    if (outcome.result == ProcedureResult::Refused)
+    if (outcome.result == ProcedureResult::Refused || outcome.result == ProcedureResult::Interrupted)
         return outcome;
 
     CJson listed = CJson::array();
@@ -206,6 +208,10 @@ CCommandOutcome CCommandRunner::WriteTableFile()
         return outcome;
     outcome.fields["written"] = written;
     AddLeftOut(outcome, static_cast<int>(table.size()));
+    if (m_ctx.StopAsked()) {
+        TellWrittenRanges(outcome, table, written);
+        return outcome;
+    }
     if (outcome.result != ProcedureResult::Done || !m_options.bVerify)
         return outcome;
 
@@ -235,6 +241,35 @@ CCommandOutcome CCommandRunner::Dump()
     if (outcome.result == ProcedureResult::Done)
         outcome.fields["path"] = path;
     return outcome;
+}
+
+// The runs are written in table order, so the first bytes written bytes of
+// them are what reached the chip; neighbouring runs are told as one range.
+void CCommandRunner::TellWrittenRanges(CCommandOutcome& outcome, const std::string& table, int written) const
+{
+    std::vector<std::pair<int, int>> ranges;
+    int left = written;
+    const int n = TableExtent(static_cast<int>(table.size()), m_options.sizeIndex) & ~1;
+    ForEachTableRun(table.data(), n, [&](const CTableRun& run, int) {
+        if (left <= 0)
+            return false;
+        const int size = std::min(left, run.size);
+        if (!ranges.empty() && ranges.back().second + 1 == run.address)
+            ranges.back().second = run.address + size - 1;
+        else
+            ranges.emplace_back(run.address, run.address + size - 1);
+        left -= size;
+        return true;
+    });
+    CJson listed = CJson::array();
+    std::string text;
+    for (const auto& [first, last] : ranges) {
+        listed.push_back({{"start", first}, {"end", last}});
+        text += (text.empty() ? "" : ", ") + HexAddress(first) + "-" + HexAddress(last);
+    }
+    outcome.fields["writtenRanges"] = std::move(listed);
+    outcome.done = ranges.empty() ? "Nothing of the table was written."
+                                  : "Written so far: " + text + " (" + std::to_string(written) + " bytes).";
 }
 
 void CCommandRunner::AddLeftOut(CCommandOutcome& outcome, int count) const

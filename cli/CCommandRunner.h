@@ -17,6 +17,7 @@ struct CCommandOutcome {
     ProcedureResult result = ProcedureResult::Done;
     std::string output;
     CJson fields = CJson::object();
+    std::string done; // when stopped on request: what was done by then
 };
 
 // Runs a chip command through the core's procedures, once the command line
@@ -47,6 +48,8 @@ private:
     CCommandOutcome Pool();
     CCommandOutcome CreatePool();
 
+    // "writtenRanges" and the words for them, after a table write stopped on request.
+    void TellWrittenRanges(CCommandOutcome& outcome, const std::string& table, int written) const;
     // "leftOut": the table bytes beyond the selected size, when there are any.
     void AddLeftOut(CCommandOutcome& outcome, int count) const;
     // The table file as the window loads it; false (reported by the reader) when it cannot be used.

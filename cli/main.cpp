@@ -1,8 +1,12 @@
+#include <csignal>
 #include <cstdio>
 
 #include "cli/CCliOptions.h"
 #include "cli/CCliSession.h"
+#include "cli/CliJson.h"
 #include "cli/Terminal.h"
+#include "operator/CInterruptRequest.h"
+#include "operator/InterruptSignals.h"
 
 int main(int argc, char** argv)
 {
@@ -11,9 +15,25 @@ int main(int argc, char** argv)
     int exitStatus = 0;
     if (ParseCliOptions(argc, argv, options, exitStatus) == ParseOutcome::Exit)
         return exitStatus;
+    // SIGINT, SIGTERM and SIGHUP stop the run after the command on the line; a second SIGINT at once.
+    CInterruptRequest interrupt;
+    const bool json = options.bJson;
+    CInterruptSignals signals(
+        interrupt,
+        [](int signal) {
+            std::fprintf(stderr, "%s: stopping after the command on the line (SIGINT again ends at once)\n",
+                         InterruptName(signal).c_str());
+        },
+        [json]() -> std::string {
+            if (!json)
+                return {};
+            CJson fields = {{"interrupted", "SIGINT"}, {"exit", InterruptExitStatus(SIGINT)},
+                            {"error", "Interrupted again: ended at once"}};
+            return OutcomeJson(ProcedureResult::Interrupted, {}, fields).dump() + "\n";
+        });
     int status = 0;
     {
-        CCliSession session(options);
+        CCliSession session(options, &interrupt);
         status = session.Run();
     }
     // The result is on standard output only once it is closed without an error.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device/LinkKind.h"
+#include "operator/CInterruptRequest.h"
 #include "procedures/InputChoices.h"
 
 class COperator;
@@ -27,9 +28,12 @@ struct CProcedureContext {
     CProgress& progress;
     CLinkSettings link;
     CPacketTrace* trace = nullptr;
+    // Looked at between two commands; once set, nothing more is sent.
+    const CInterruptRequest* interrupt = nullptr;
 
     // A fresh connection for the current link settings.
     std::unique_ptr<CVendorDevice> CreateDevice() const;
+    bool StopAsked() const { return interrupt != nullptr && interrupt->Requested(); }
 };
 
 // How a procedure ended. The values are the command-line tool's exit statuses.
@@ -39,6 +43,9 @@ enum class ProcedureResult {
     Refused = 2,  // an input check failed; nothing was sent
     Mismatch = 3, // verification found a difference
     Declined = 4, // the operator answered No
+    // Stopped on request after the command on the line; the front end tells
+    // what was done (the command line ends with 128 + the signal's number).
+    Interrupted = 5,
 };
 
 // How many table characters verification and writing take.

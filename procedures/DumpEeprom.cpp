@@ -36,6 +36,9 @@ ProcedureResult DumpEepromToFile(const CProcedureContext& ctx, const std::string
     const int size = EepromSizeBytes(sizeIndex);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     if (!ReadEepromBlock(ctx, bytes.data(), size)) {
+        // Stopped on request: no file, and no failure to tell.
+        if (ctx.StopAsked())
+            return ProcedureResult::Interrupted;
         ctx.op.Plain("Dump eeprom fail!");
         return ProcedureResult::Failed;
     }

@@ -22,6 +22,8 @@ bool ReadEepromBlock(const CProcedureContext& ctx, std::uint8_t* destination, in
     std::uint8_t response[RETURN_PARAMS_CAPACITY];
     int address = 0;
     while (address < n) {
+        if (ctx.StopAsked())
+            return false;
         const int chunk = address + BULK_READ_CHUNK < n ? BULK_READ_CHUNK : n - address;
         if (!device->ReadEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(chunk), response))
             return false;

@@ -27,10 +27,14 @@ ProcedureResult RestoreDefaults(const CProcedureContext& ctx, bool withThirdStep
     if (!device->RestoreDefaultsStep1())
         return ProcedureResult::Failed;
     ctx.progress.SetPos(RESTORE_STEP_SPAN);
+    if (ctx.StopAsked())
+        return ProcedureResult::Interrupted;
     if (!device->RestoreDefaultsStep2(DEFAULTS_STEP_TIMEOUT_MS))
         return ProcedureResult::Failed;
     ctx.progress.SetPos(2 * RESTORE_STEP_SPAN);
     if (withThirdStep) {
+        if (ctx.StopAsked())
+            return ProcedureResult::Interrupted;
         if (!device->RestoreDefaultsStep3(DEFAULTS_STEP_TIMEOUT_MS))
             return ProcedureResult::Failed;
         ctx.progress.SetPos(3 * RESTORE_STEP_SPAN);
@@ -55,6 +59,8 @@ ProcedureResult ClearLower3k(const CProcedureContext& ctx, const std::function<v
         // Whatever the chip answers, the clear goes on.
         device->PrepareClear(CLEAR_PREPARE_VALUE);
         while (address < CLEAR_END_ADDRESS) {
+            if (ctx.StopAsked())
+                return ProcedureResult::Interrupted;
             if (!device->WriteEeprom(address, CLEAR_CHUNK, fill)) {
                 ctx.op.Plain("Clear EEPROM Fail!");
                 break;

@@ -56,6 +56,8 @@ ProcedureResult CompareTableWithChip(const CProcedureContext& ctx, const char* t
     const int n = TableExtent(count, sizeIndex) & ~1;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n / 2));
     if (!ReadEepromBlock(ctx, bytes.data(), n / 2)) {
+        if (ctx.StopAsked())
+            return ProcedureResult::Interrupted;
         outcome.verdict = VERDICT_FAIL;
         outcome.resultText = "Dump table fail!";
         return ProcedureResult::Failed;

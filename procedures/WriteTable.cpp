@@ -46,9 +46,14 @@ ProcedureResult WriteTable(const CProcedureContext& ctx, const std::string& tabl
 
     int written = 0;
     bool complete = false;
+    bool stopped = false;
     {
         const auto device = ctx.CreateDevice();
         complete = ForEachTableRun(table.data(), n, [&](const CTableRun& run, int end) {
+            if (ctx.StopAsked()) {
+                stopped = true;
+                return false;
+            }
             if (!device->WriteEeprom(run.address, static_cast<std::uint8_t>(run.size), run.bytes)) {
                 ctx.op.Plain("Write EEPROM Table Fail!");
                 return false;
@@ -60,6 +65,8 @@ ProcedureResult WriteTable(const CProcedureContext& ctx, const std::string& tabl
     }
     if (bytesWritten)
         *bytesWritten = written;
+    if (stopped)
+        return ProcedureResult::Interrupted;
     if (!complete)
         return ProcedureResult::Failed;
     ctx.op.Plain("Write Table OK!");

@@ -296,7 +296,7 @@ CLinkSettings CDialogModel::LinkSettings() const
 
 CProcedureContext CDialogModel::ProcedureContext()
 {
-    return CProcedureContext{m_op, m_progress, LinkSettings(), m_trace.get()};
+    return CProcedureContext{m_op, m_progress, LinkSettings(), m_trace.get(), m_interrupt};
 }
 
 bool CDialogModel::SetTracePath(const std::string& path)

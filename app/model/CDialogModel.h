@@ -69,6 +69,8 @@ public:
     // Every packet of every procedure goes into this btsnoop file from now on
     // (none for an empty path). False when the file cannot be written.
     bool SetTracePath(const std::string& path);
+    // Every procedure started from now on stops between commands once it is set.
+    void SetInterrupt(const CInterruptRequest* interrupt) { m_interrupt = interrupt; }
     const std::string& TracePath() const { return m_strTracePath; }
 
     COperator& Operator() { return m_op; }
@@ -179,6 +181,7 @@ private:
     std::vector<CPortEntry> m_portEntries;
     std::string m_strTracePath;
     std::unique_ptr<CBtsnoopTrace> m_trace;
+    const CInterruptRequest* m_interrupt = nullptr;
     bool m_bTableWriting = false;
     std::list<std::thread> m_workers;
     int m_nInputLocks = 0;

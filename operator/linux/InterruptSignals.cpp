@@ -1,0 +1,119 @@
+// POSIX signals for CInterruptSignals. The signals are blocked in every
+// thread and taken by one thread of their own with sigwait, so no system call
+// of the link is cut short and the work need not be signal-safe.
+#include "operator/InterruptSignals.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <thread>
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include "operator/CInterruptRequest.h"
+
+namespace {
+
+sigset_t InterruptSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+void WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+class CInterruptSignals::Impl {
+public:
+    Impl(CInterruptRequest& request, std::function<void(int)> onRequest, std::function<std::string()> atOnce)
+        : m_request(request), m_onRequest(std::move(onRequest)), m_atOnce(std::move(atOnce))
+    {
+        const sigset_t set = InterruptSet();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        m_thread = std::thread([this] { Serve(); });
+    }
+
+    ~Impl()
+    {
+        m_closing = true;
+        pthread_kill(m_thread.native_handle(), SIGHUP);
+        m_thread.join();
+    }
+
+private:
+    void Serve()
+    {
+        const sigset_t set = InterruptSet();
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&set, &signal) != 0)
+                continue;
+            if (m_closing)
+                return;
+            if (!m_request.Requested()) {
+                m_request.Request(signal);
+                if (m_onRequest)
+                    m_onRequest(signal);
+            } else if (signal == SIGINT) {
+                EndAtOnce();
+            }
+        }
+    }
+
+    [[noreturn]] void EndAtOnce()
+    {
+        const std::string last = m_atOnce ? m_atOnce() : std::string();
+        if (!last.empty())
+            WriteAll(STDOUT_FILENO, last);
+        WriteAll(STDERR_FILENO, "Interrupted again: ended at once, without waiting for the command on the line\n");
+        ::_exit(InterruptExitStatus(SIGINT));
+    }
+
+    CInterruptRequest& m_request;
+    const std::function<void(int)> m_onRequest;
+    const std::function<std::string()> m_atOnce;
+    std::atomic<bool> m_closing{false};
+    std::thread m_thread;
+};
+
+CInterruptSignals::CInterruptSignals(CInterruptRequest& request, std::function<void(int signal)> onRequest,
+                                     std::function<std::string()> atOnce)
+    : m_impl(std::make_unique<Impl>(request, std::move(onRequest), std::move(atOnce)))
+{
+}
+
+CInterruptSignals::~CInterruptSignals() = default;
+
+int InterruptExitStatus(int signal)
+{
+    return 128 + signal;
+}
+
+std::string InterruptName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "signal " + std::to_string(signal);
+    }
+}
