@@ -337,6 +337,11 @@ void CTalvikDlg::ControlChanged(int id)
             list->clear();
             list->addItems(entries);
         }
+        for (int i = 0; i < list->count(); ++i) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            const std::string tip = at < state.toolTips.size() ? state.toolTips[at] : std::string();
+            list->setItemData(i, tip.empty() ? QVariant() : QVariant(ToQt(tip)), Qt::ToolTipRole);
+        }
         if (list->currentIndex() != state.selection)
             list->setCurrentIndex(state.selection);
         break;

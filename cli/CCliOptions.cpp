@@ -216,8 +216,9 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
     app.fallthrough();
 
     CLI::Option* port = app.add_option("--port", options.port,
-                                       "serial link on PORT: a device path (/dev/ttyUSB0, a pseudo-terminal) or "
-                                       "a name as `ports` lists it")
+                                       "serial link on PORT: a device path (/dev/ttyUSB0, a /dev/serial/by-id/ "
+                                       "path, a pseudo-terminal), a name as `ports` lists it, or a USB adapter's "
+                                       "serial number")
                                 ->option_text("PORT");
     app.add_option("--baud", options.baud,
                    "the serial speed (default " + std::to_string(BAUD_DEFAULT) + "): the window's twelve speeds, then the faster ones, refused "
@@ -264,7 +265,8 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
     // The help's own texts say what goes together; the generated notes would only crowd them.
     usb->option_text(" ");
 
-    app.add_subcommand("ports", "list the serial ports, one per line, as the window's port list shows them")
+    app.add_subcommand("ports", "list the serial ports, one per line, as the window's port list shows them; a USB "
+                                "adapter's line adds its ids, product, serial number and /dev/serial/by-id/ path")
         ->callback([&] { options.command = CliCommand::Ports; });
 
     AddRangeCommand(app, "read-eeprom", "read LEN bytes of the EEPROM at ADDR; prints them as hex", options)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/PortListing.h"
 #include "ports/CPortSource.h"
 #include "cli/FieldChecks.h"
 #include "cli/SameFile.h"
@@ -109,8 +110,8 @@ CCommandOutcome CCliSession::ListPortsCommand()
     CCommandOutcome outcome;
     CJson listed = CJson::array();
     for (const auto& port : ListSystemPorts()) {
-        outcome.output += ShownPortName(port) + "\n";
-        listed.push_back({{"name", ShownPortName(port)}, {"path", port.path}});
+        outcome.output += PortListLine(port) + "\n";
+        listed.push_back(PortJson(port));
     }
     outcome.fields["ports"] = std::move(listed);
     return outcome;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "ports/UsbAdapter.h"
+
 // The device path a UART operation opens when the port list has no selection:
 // it names no serial port, so the open fails with the link's own message.
 inline constexpr const char* PORT_PATH_PREFIX = "/dev/";
@@ -11,6 +13,7 @@ inline constexpr const char* PORT_PATH_PREFIX = "/dev/";
 struct CPortEntry {
     std::string name; // what the operator sees (the list shows it in upper case)
     std::string path; // what the link opens; device names are case-sensitive
+    CUsbAdapter usb;  // what a USB adapter says about itself; empty for other ports
 };
 
 // Where the port list comes from: the system's serial devices, or a fixed list.
@@ -31,7 +34,8 @@ std::string ShownPortName(const CPortEntry& port);
 // The system's serial ports, in the order the list shows them (the platform's source).
 std::vector<CPortEntry> ListSystemPorts();
 
-// A port as the operator names it: a device path stays as given; a name as the
-// list shows it (in any case) becomes that port's path. False when no port has
+// A port as the operator names it: a device path (also a /dev/serial/by-id/
+// one) stays as given; a name as the list shows it (in any case), or else a USB
+// adapter's serial number, becomes that port's path. False when no port has
 // that name. The ports are listed only for a name, so a path costs no look at the system.
 bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*listPorts)(), std::string& path);

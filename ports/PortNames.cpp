@@ -27,8 +27,16 @@ bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*lis
         return true;
     }
     const std::string wanted = ShownPortName({given, {}});
-    for (const auto& port : listPorts()) {
+    const std::vector<CPortEntry> ports = listPorts();
+    for (const auto& port : ports) {
         if (ShownPortName(port) == wanted) {
+            path = port.path;
+            return true;
+        }
+    }
+    // The serial number names the adapter whichever port it came up on.
+    for (const auto& port : ports) {
+        if (!port.usb.serialNumber.empty() && port.usb.serialNumber == given) {
             path = port.path;
             return true;
         }

@@ -215,6 +215,7 @@ void CDialogModel::FillPortList()
 {
     m_portEntries.clear();
     Mutable(IDC_COMBO_PORT).entries.clear();
+    Mutable(IDC_COMBO_PORT).toolTips.clear();
     for (const CPortEntry& port : m_ports.Ports()) {
         if (!port.path.empty())
             AddPortEntry(port);
@@ -227,6 +228,8 @@ void CDialogModel::AddPortEntry(const CPortEntry& port)
     // The entry shows the name as the list shows it; the path keeps the device's real name.
     m_portEntries.push_back(port);
     Mutable(IDC_COMBO_PORT).entries.push_back(ShownPortName(port));
+    // A USB adapter's ids, product, serial number and by-id path tell which one it is.
+    Mutable(IDC_COMBO_PORT).toolTips.push_back(UsbAdapterDescription(port.usb));
 }
 
 void CDialogModel::AddPort(const std::string& path)

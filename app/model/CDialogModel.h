@@ -28,6 +28,7 @@ struct CControlState {
     bool enabled = true;
     bool checked = false;             // a radio button
     std::vector<std::string> entries; // a list's entries as given (the view applies the style)
+    std::vector<std::string> toolTips; // beside the entries: what each is, "" for nothing to say
     int selection = -1;               // a list's selected entry, -1 for none
     int limit = 0;                    // a text field's character limit, 0 for none
 };

@@ -82,6 +82,15 @@ expect C0FFEE123456 tool --port /dev/ttyUSB0 --baud 3000000 --rtscts read-eeprom
 expect_status 1 tool --port /dev/ttyUSB0 --baud 4000000 read-eeprom 0000 06
 run grep -q "Can't run /dev/ttyUSB0 at 4000000 baud" /tmp/tool.err
 
-expect TTYUSB0 tool ports
+# The port list says what the adapter is, from sysfs: the guest has no udev database.
+by_id=/dev/serial/by-id/usb-QEMU_QEMU_USB_SERIAL_TALVIK42-if00-port0
+expect "$(printf 'TTYUSB0\t0403:6001 QEMU USB SERIAL, serial TALVIK42, %s' $by_id)" tool ports
+expect '"serialNumber":"TALVIK42"' tool --json ports
+expect "\"byId\":\"$by_id\"" tool --json ports
+# --port takes the serial number, and the by-id path once udev (here: we) made it.
+expect C0FFEE123456 tool --port TALVIK42 read-eeprom 0000 06
+run mkdir -p /dev/serial/by-id
+run ln -s ../../ttyUSB0 $by_id
+expect C0FFEE123456 tool --port $by_id read-eeprom 0000 06
 
 finish PASS

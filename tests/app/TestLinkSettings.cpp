@@ -23,6 +23,7 @@ private slots:
     void SelectingASpeedSetsIt();
     void SelectingAPortSetsItsPath();
     void AddedPortIsListedOnceAndSelected();
+    void UsbAdapterIsDescribedInTheToolTip();
     void NaturalOrderComparesNumbersByValue();
     void ShownNameOfAPathDropsTheDeviceFolder();
     void SystemPortsComeInNaturalOrder();
@@ -178,6 +179,22 @@ void TestLinkSettings::AddedPortIsListedOnceAndSelected()
     w.dlg.AddPort("/tmp/talvik-chip");
     QCOMPARE(w.dlg.m_comboPort->currentText(), QStringLiteral("/TMP/TALVIK-CHIP"));
     QCOMPARE(w.dlg.Model().m_strPort, std::string("/tmp/talvik-chip"));
+}
+
+// The entry keeps its name; what the adapter is shows when the pointer rests on it.
+void TestLinkSettings::UsbAdapterIsDescribedInTheToolTip()
+{
+    const CUsbAdapter ftdi {"0403", "6001", "FTDI", "FT232R USB UART", "A50285BI", "00", "0",
+                            "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"};
+    CShownWindow w(std::vector<CPortEntry>{{"COM1", "/dev/ttyS0"}, {"ttyUSB0", "/dev/ttyUSB0", ftdi}});
+    w.dlg.AddPort("/dev/pts/7");
+    QCOMPARE(w.dlg.m_comboPort->itemText(1), QStringLiteral("TTYUSB0"));
+    QCOMPARE(w.dlg.m_comboPort->itemData(1, Qt::ToolTipRole).toString(),
+             QStringLiteral("0403:6001 FT232R USB UART, serial A50285BI, "
+                            "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"));
+    QVERIFY(!w.dlg.m_comboPort->itemData(0, Qt::ToolTipRole).isValid());
+    QVERIFY(!w.dlg.m_comboPort->itemData(2, Qt::ToolTipRole).isValid());
+    QCOMPARE(w.dlg.Model().m_strPort, std::string("/dev/pts/7"));
 }
 
 void TestLinkSettings::NaturalOrderComparesNumbersByValue()
