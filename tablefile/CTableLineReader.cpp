@@ -18,6 +18,13 @@ int CTableLineReader::RawChar()
             return EOF;
         m_blockLen = std::fread(m_block.data(), 1, BLOCK_SIZE, m_file);
         m_blockPos = 0;
+        m_total += m_blockLen;
+        if (m_total > TABLE_READ_LIMIT) {
+            m_bTooLong = true;
+            m_bAtEnd = true;
+            m_blockLen = 0;
+            return EOF;
+        }
         if (m_blockLen == 0) {
             m_bAtEnd = true;
             m_bReadFailed = std::ferror(m_file) != 0;
@@ -58,7 +65,7 @@ bool CTableLineReader::ReadPiece()
 {
     m_length = 0;
     m_line[0] = '\0';
-    if (m_bReadFailed)
+    if (m_bReadFailed || m_bTooLong)
         return false;
     bool gotAny = false;
     while (m_length < TABLE_LINE_LIMIT - 1) {
@@ -71,5 +78,5 @@ bool CTableLineReader::ReadPiece()
         m_line[m_length++] = static_cast<char>(c);
     }
     m_line[m_length] = '\0';
-    return gotAny && !m_bReadFailed;
+    return gotAny && !m_bReadFailed && !m_bTooLong;
 }

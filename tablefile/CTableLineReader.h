@@ -21,6 +21,8 @@ public:
     std::size_t Length() const { return m_length; }
     bool ReadFailed() const { return m_bReadFailed; }
     bool ReadAnything() const { return m_bReadAnything; }
+    // The file went on past TABLE_READ_LIMIT bytes (an endless stream, a huge file): reading stopped there.
+    bool TooLong() const { return m_bTooLong; }
 
 private:
     int RawChar();
@@ -36,6 +38,8 @@ private:
     bool m_bAtEnd = false;
     bool m_bReadFailed = false;
     bool m_bReadAnything = false;
+    bool m_bTooLong = false;
+    std::size_t m_total = 0;
     char m_line[TABLE_LINE_LIMIT];
     std::size_t m_length = 0;
 };

@@ -2,14 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "operator/COperator.h"
 #include "tablefile/CTableLineReader.h"
 #include "tablefile/HexText.h"
+#include "tablefile/TableFileOpen.h"
 #include "tablefile/TableStream.h"
 
 namespace {
@@ -21,6 +20,10 @@ const char* const MSG_TOO_LONG =
 const char* const MSG_ODD_COUNT =
     "The EEPROM table holds an odd number of table characters; every byte needs two!\nNothing was loaded.";
 const char* const MSG_READ_FAILED = "The EEPROM table file could not be read to its end!\nNothing was loaded.";
+const char* const MSG_NO_WRITER = "Could not open file!\nNothing wrote into the FIFO within 2 seconds.";
+const char* const MSG_TOO_BIG =
+    "The EEPROM table file is longer than 4 MB, far beyond any table (a 64K dump is about 300 KB)!\n"
+    "Nothing was loaded.";
 const char* const MSG_NUL_BYTE = "The EEPROM table file holds NUL bytes and no table: it is no text file!\nNothing was loaded.";
 
 bool IsTableChar(char c)
@@ -97,6 +100,10 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
             scratch.push_back(c);
         }
     }
+    if (reader.TooLong()) {
+        op.Warning(MSG_TOO_BIG);
+        return false;
+    }
     if (reader.ReadFailed()) {
         // A folder opens as a stream but fails at its first read.
         op.Warning(reader.ReadAnything() ? MSG_READ_FAILED : MSG_OPEN_FAILED);
@@ -120,17 +127,10 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
 
 bool ReadTableFile(const std::string& path, char* pszText, std::int32_t* pnChars, COperator& op)
 {
-    // A device is never a table: /dev/zero would be read without end, and a
-    // serial port would wait for its line, both with the window blocked.
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status)) {
-        op.Warning(MSG_OPEN_FAILED);
-        return false;
-    }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    TableOpenOutcome opened = TableOpenOutcome::Refused;
+    std::unique_ptr<std::FILE, FileCloser> file(OpenTableFile(path, opened));
     if (!file) {
-        op.Warning(MSG_OPEN_FAILED);
+        op.Warning(opened == TableOpenOutcome::NoWriter ? MSG_NO_WRITER : MSG_OPEN_FAILED);
         return false;
     }
     return ReadTableStream(file.get(), pszText, pnChars, op);

@@ -58,7 +58,9 @@ std::vector<CBadTable> MakeBadTables(const CTempFolder& folder)
     return {
         {BAD_TABLE_NAMES[0], folder.Write("program.bin", BinaryContent()), FORMAT_WRONG, nullptr},
         {BAD_TABLE_NAMES[1], SparseFile(folder.Path("huge.txt"), HUNDRED_MB),
-         "The EEPROM table file holds NUL bytes and no table: it is no text file!\nNothing was loaded.", nullptr},
+         "The EEPROM table file is longer than 4 MB, far beyond any table (a 64K dump is about 300 KB)!\n"
+         "Nothing was loaded.",
+         nullptr},
         {BAD_TABLE_NAMES[2], subfolder, COULD_NOT_OPEN, nullptr},
         {BAD_TABLE_NAMES[3], unreadable, COULD_NOT_OPEN, PermissionsDoNotBind() ? AS_ROOT : nullptr},
         {BAD_TABLE_NAMES[4], loopA, COULD_NOT_OPEN, nullptr},

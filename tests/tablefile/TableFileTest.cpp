@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fcntl.h>
+#include <csignal>
+#include <thread>
 
 #include "tablefile/TableFile.h"
 #include "tests/support/CCapturedOperator.h"
@@ -176,6 +179,63 @@ TEST(TableCapacityTest, LargeFileStopsAtTheLimit)
     EXPECT_FALSE(load.ok);
     EXPECT_EQ(load.op.Texts(), TOO_LONG);
     EXPECT_TRUE(load.StoreUntouched());
+}
+
+const char* const TOO_BIG = "The EEPROM table file is longer than 4 MB, far beyond any table (a 64K dump is about "
+                            "300 KB)!\nNothing was loaded.";
+
+TEST(TableStreamTest, FileOfMoreThanTheBoundIsRefused)
+{
+    CTempFolder folder;
+    // Short lines only, so nothing but the bound ends the read.
+    std::string lines;
+    for (std::size_t i = 0; lines.size() <= TABLE_READ_LIMIT; ++i)
+        lines += "y\n";
+    CLoad load(folder.Write("endless.txt", lines));
+    EXPECT_FALSE(load.ok);
+    EXPECT_EQ(load.op.Texts(), std::vector<std::string>{TOO_BIG});
+    EXPECT_TRUE(load.StoreUntouched());
+}
+
+TEST(TableStreamTest, FifoThatNoProgramWritesIntoIsRefusedAfterAWait)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    CLoad load(path);
+    EXPECT_FALSE(load.ok);
+    EXPECT_EQ(load.op.Texts(),
+              std::vector<std::string>{"Could not open file!\nNothing wrote into the FIFO within 2 seconds."});
+    EXPECT_TRUE(load.StoreUntouched());
+}
+
+// One writer: what it writes and closes loads; writing without end meets the bound.
+TEST(TableStreamTest, FifoLoadsWhatItsWriterSendsAndAnEndlessOneStops)
+{
+    std::signal(SIGPIPE, SIG_IGN); // the writer outlives the reader
+    for (const bool endless : {false, true}) {
+        CTempFolder folder;
+        const std::string path = folder.Path("fifo");
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        std::thread writer([&path, endless] {
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            if (fd < 0)
+                return;
+            const std::string text = endless ? std::string(4096, '\n') : std::string("0000 AB CD\n");
+            while (::write(fd, text.data(), text.size()) > 0 && endless) {
+            }
+            ::close(fd);
+        });
+        CLoad load(path);
+        writer.join();
+        if (endless) {
+            EXPECT_FALSE(load.ok);
+            EXPECT_EQ(load.op.Texts(), std::vector<std::string>{TOO_BIG});
+        } else {
+            EXPECT_TRUE(load.ok);
+            EXPECT_EQ(load.Table(), "ABCD");
+        }
+    }
 }
 
 // One store loaded again and again, as the window's store is.
