@@ -35,31 +35,30 @@ std::string Hex4(int address)
     return text;
 }
 
-// The unit's commands, each retried after a time-out or a refusal while retries
-// are left. A retried write is written whole again and read back, since the
-// failed attempt may have stored part of it, or all of it.
+// The unit's commands, each retried up to the given number of times after a
+// time-out or a refusal. A retried write is written whole again and read back,
+// since the failed attempt may have stored part of it, or all of it; the read
+// back shares the write's retries.
 class CUnitCommands {
 public:
-    CUnitCommands(CVendorDevice& device, int retries, int& used) : m_device(device), m_left(retries), m_used(used) {}
+    CUnitCommands(CVendorDevice& device, int retries, int& used) : m_device(device), m_retries(retries), m_used(used)
+    {
+    }
 
     bool Read(int address, int n, std::uint8_t* into)
     {
-        std::uint8_t response[RETURN_PARAMS_CAPACITY];
-        bool read = ReadOnce(address, n, response);
-        while (!read && Retry())
-            read = ReadOnce(address, n, response);
-        if (read)
-            std::memcpy(into, response + READ_DATA_SKIP, static_cast<std::size_t>(n));
-        return read;
+        int left = m_retries;
+        return Read(address, n, into, left);
     }
 
     bool Write(int address, int n, const std::uint8_t* bytes)
     {
         if (WriteOnce(address, n, bytes))
             return true;
-        while (Retry()) {
+        int left = m_retries;
+        while (Retry(left)) {
             std::uint8_t back[RETURN_PARAMS_CAPACITY];
-            if (WriteOnce(address, n, bytes) && Read(address, n, back) &&
+            if (WriteOnce(address, n, bytes) && Read(address, n, back, left) &&
                 std::memcmp(back, bytes, static_cast<std::size_t>(n)) == 0)
                 return true;
         }
@@ -67,6 +66,17 @@ public:
     }
 
 private:
+    bool Read(int address, int n, std::uint8_t* into, int& left)
+    {
+        std::uint8_t response[RETURN_PARAMS_CAPACITY];
+        bool read = ReadOnce(address, n, response);
+        while (!read && Retry(left))
+            read = ReadOnce(address, n, response);
+        if (read)
+            std::memcpy(into, response + READ_DATA_SKIP, static_cast<std::size_t>(n));
+        return read;
+    }
+
     bool ReadOnce(int address, int n, std::uint8_t* response)
     {
         return m_device.ReadEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(n), response);
@@ -77,18 +87,18 @@ private:
         return m_device.WriteEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(n), bytes);
     }
 
-    bool Retry()
+    bool Retry(int& left)
     {
-        if (m_left <= 0)
+        if (left <= 0)
             return false;
-        --m_left;
+        --left;
         ++m_used;
         BringLinkInStep(m_device);
         return true;
     }
 
     CVendorDevice& m_device;
-    int m_left;
+    const int m_retries;
     int& m_used;
 };
 

@@ -14,7 +14,7 @@ struct CProgramRequest {
     CAddressPool* pool = nullptr;   // no pool: the unit keeps its address
     std::string nameTemplate;       // empty: the unit keeps its name
     std::string logPath;            // empty: no record log
-    int retries = 0;                // per command that timed out or was refused
+    int retries = 0;                // for each command that timed out or was refused
     std::string station;
     std::string version;            // the tool's, for the record
 };

@@ -339,3 +339,22 @@ TEST_F(ProgramUnitTest, RandomFaultsAreRiddenOutAndCounted)
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines.back()["result"], "failed");
 }
+
+// --retries counts for each command: two commands may each use their one
+// retry, but one command refused twice fails the unit.
+TEST_F(ProgramUnitTest, EachCommandHasItsOwnRetries)
+{
+    m_request.retries = 1;
+    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 1));  // the address read
+    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 6));  // a table run, after the retry's two commands
+    ASSERT_EQ(Program(), ProcedureResult::Done) << m_record.message;
+    EXPECT_EQ(m_record.retries, 2);
+
+    m_chip->SetEeprom(0, CSimChip::DefaultImage());
+    m_chip->ClearCommands();
+    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 1));  // the address read
+    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 3));  // the same read again, after the link was brought in step
+    EXPECT_EQ(Program(), ProcedureResult::Failed);
+    EXPECT_EQ(m_record.step, "read-address");
+    EXPECT_EQ(m_record.retries, 1);
+}
