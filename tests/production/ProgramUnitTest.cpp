@@ -347,7 +347,7 @@ TEST_F(ProgramUnitTest, EachCommandHasItsOwnRetries)
     m_request.retries = 1;
     m_chip->AddFault(FaultAt(SimFault::Kind::Status, 1));  // the address read
     m_chip->AddFault(FaultAt(SimFault::Kind::Status, 6));  // a table run, after the retry's two commands
-    ASSERT_EQ(Program(), ProcedureResult::Done) << m_record.message;
+    ASSERT_EQ(Program(), ProcedureResult::Done) << m_record.step << ": " << m_record.message << " " << m_record.retries;
     EXPECT_EQ(m_record.retries, 2);
 
     m_chip->SetEeprom(0, CSimChip::DefaultImage());
