@@ -316,6 +316,8 @@ CCommandOutcome CCommandRunner::Program()
     CUnitRecord record;
     CCommandOutcome outcome;
     outcome.result = ProgramUnit(m_ctx, request, record);
+    if (outcome.result == ProcedureResult::Interrupted)
+        outcome.done = "The unit stopped at " + record.step + (record.serial > 0 ? ", with the address " + record.addressAfter : std::string(", with no address taken")) + "; its record says so.";
     if (!record.time.empty()) {
         const std::string line = UnitRecordJson(record);
         outcome.output = line + "\n";

@@ -41,8 +41,18 @@ std::string Hex4(int address)
 // back shares the write's retries.
 class CUnitCommands {
 public:
-    CUnitCommands(CVendorDevice& device, int retries, int& used) : m_device(device), m_retries(retries), m_used(used)
+    CUnitCommands(const CProcedureContext& ctx, CVendorDevice& device, int retries, int& used)
+        : m_ctx(ctx), m_device(device), m_retries(retries), m_used(used)
     {
+    }
+
+    // True once a command was not sent because the operator asked to stop.
+    bool Stopped() const { return m_bStopped; }
+    // Looked at between two commands: once asked, nothing more is sent.
+    bool Go()
+    {
+        m_bStopped = m_bStopped || m_ctx.StopAsked();
+        return !m_bStopped;
     }
 
     bool Read(int address, int n, std::uint8_t* into)
@@ -79,17 +89,17 @@ private:
 
     bool ReadOnce(int address, int n, std::uint8_t* response)
     {
-        return m_device.ReadEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(n), response);
+        return Go() && m_device.ReadEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(n), response);
     }
 
     bool WriteOnce(int address, int n, const std::uint8_t* bytes)
     {
-        return m_device.WriteEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(n), bytes);
+        return Go() && m_device.WriteEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(n), bytes);
     }
 
     bool Retry(int& left)
     {
-        if (left <= 0)
+        if (left <= 0 || !Go())
             return false;
         --left;
         ++m_used;
@@ -97,9 +107,11 @@ private:
         return true;
     }
 
+    const CProcedureContext& m_ctx;
     CVendorDevice& m_device;
     const int m_retries;
     int& m_used;
+    bool m_bStopped = false;
 };
 
 // What the unit must hold at the end: the bytes the table sets, then the
@@ -125,7 +137,7 @@ struct CExpectedImage {
 class CUnitRun {
 public:
     CUnitRun(const CProcedureContext& ctx, const CProgramRequest& request, CUnitRecord& record)
-        : m_noted(ctx.op), m_ctx{m_noted, ctx.progress, ctx.link, ctx.trace}, m_request(request), m_record(record)
+        : m_noted(ctx.op), m_ctx{m_noted, ctx.progress, ctx.link, ctx.trace, ctx.interrupt}, m_request(request), m_record(record)
     {
     }
 
@@ -226,12 +238,18 @@ ProcedureResult CUnitRun::Program()
     int done = 0;
 
     const auto device = m_ctx.CreateDevice();
-    CUnitCommands commands(*device, m_request.retries, m_record.retries);
+    CUnitCommands commands(m_ctx, *device, m_request.retries, m_record.retries);
+    // A command not sent on request ends the unit as interrupted, at the step it had reached.
+    const auto failAt = [&](const char* step, const std::string& fallback) {
+        if (commands.Stopped())
+            return Finish(ProcedureResult::Interrupted, step, "Stopped on request; nothing more was sent");
+        return Fail(ProcedureResult::Failed, step, fallback);
+    };
     BringLinkInStep(*device);
 
     std::uint8_t found[DEVICE_ADDRESS_BYTES];
     if (!commands.Read(0, DEVICE_ADDRESS_BYTES, found))
-        return Fail(ProcedureResult::Failed, unit_step::READ_ADDRESS, "Read EEPROM fail!");
+        return failAt(unit_step::READ_ADDRESS, "Read EEPROM fail!");
     m_record.addressBefore = DeviceAddressText(DeviceAddressFromEeprom(found));
     // Without a pool the unit ends with the address the table leaves it.
     for (int i = 0; i < DEVICE_ADDRESS_BYTES && i < static_cast<int>(expected.set.size()); ++i) {
@@ -250,13 +268,16 @@ ProcedureResult CUnitRun::Program()
         return true;
     });
     if (failedAt >= 0)
-        return Fail(ProcedureResult::Failed, unit_step::WRITE_TABLE, "Write EEPROM Table Fail! at " + Hex4(failedAt));
+        return failAt(unit_step::WRITE_TABLE, "Write EEPROM Table Fail! at " + Hex4(failedAt));
     done = n / 2;
 
     DeviceAddress address = DeviceAddressFromEeprom(found);
     if (m_request.pool) {
         std::string error;
         const CPoolClaim claim{m_request.station, m_record.port};
+        // No address goes to a unit that will not get it.
+        if (!commands.Go())
+            return failAt(unit_step::POOL, {});
         if (!m_request.pool->Take(claim, m_grant, error))
             return Finish(ProcedureResult::Failed, unit_step::POOL, error);
         m_granted = true;
@@ -267,7 +288,7 @@ ProcedureResult CUnitRun::Program()
         std::uint8_t bytes[DEVICE_ADDRESS_BYTES];
         DeviceAddressToEeprom(address, bytes);
         if (!commands.Write(0, DEVICE_ADDRESS_BYTES, bytes))
-            return Fail(ProcedureResult::Failed, unit_step::WRITE_ADDRESS, "Write EEPROM Fail!");
+            return failAt(unit_step::WRITE_ADDRESS, "Write EEPROM Fail!");
         expected.Put(0, bytes, DEVICE_ADDRESS_BYTES);
     }
     done += DEVICE_ADDRESS_BYTES;
@@ -278,7 +299,7 @@ ProcedureResult CUnitRun::Program()
         std::uint8_t bytes[DEVICE_NAME_SIZE] = {};
         std::memcpy(bytes, m_record.name.data(), m_record.name.size());
         if (!commands.Write(DEVICE_NAME_ADDRESS, DEVICE_NAME_SIZE, bytes))
-            return Fail(ProcedureResult::Failed, unit_step::WRITE_NAME, "Change device name fail!");
+            return failAt(unit_step::WRITE_NAME, "Change device name fail!");
         expected.Put(DEVICE_NAME_ADDRESS, bytes, DEVICE_NAME_SIZE);
     }
     done += DEVICE_NAME_SIZE;
@@ -288,7 +309,7 @@ ProcedureResult CUnitRun::Program()
     for (int at = 0; at < checked; at += BULK_READ_CHUNK) {
         const int chunk = std::min(BULK_READ_CHUNK, checked - at);
         if (!commands.Read(at, chunk, chip.data() + at))
-            return Fail(ProcedureResult::Failed, unit_step::VERIFY, "Dump table fail!");
+            return failAt(unit_step::VERIFY, "Dump table fail!");
         done += chunk;
         m_ctx.progress.SetPos(done);
     }
@@ -333,7 +354,7 @@ ProcedureResult CUnitRun::Finish(ProcedureResult result, const char* step, const
         if (!m_record.name.empty())
             text += "\nName = " + m_record.name;
         m_ctx.op.Plain(text);
-    } else if (result != ProcedureResult::Declined) {
+    } else if (result != ProcedureResult::Declined && result != ProcedureResult::Interrupted) {
         m_ctx.op.Error("Unit failed at " + m_record.step + ": " + m_record.message);
     }
     return result;

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "operator/CInterruptRequest.h"
 #include "production/CFilePool.h"
 #include "production/ProgramUnit.h"
 #include "tests/procedures/CProcedureTest.h"
@@ -357,4 +358,41 @@ TEST_F(ProgramUnitTest, EachCommandHasItsOwnRetries)
     EXPECT_EQ(Program(), ProcedureResult::Failed);
     EXPECT_EQ(m_record.step, "read-address");
     EXPECT_EQ(m_record.retries, 1);
+}
+
+namespace {
+
+// Asks to stop once the table writing has passed pos bytes, as a SIGINT would.
+class CStoppingProgress : public CProgress {
+public:
+    CStoppingProgress(CInterruptRequest& request, int at) : m_request(request), m_at(at) {}
+    void SetRange(int, int) override {}
+    void SetPos(int pos) override
+    {
+        if (pos >= m_at)
+            m_request.Request(2);
+    }
+
+private:
+    CInterruptRequest& m_request;
+    const int m_at;
+};
+
+} // namespace
+
+TEST_F(ProgramUnitTest, AStopOnRequestEndsBetweenTwoCommandsAndTakesNoAddress)
+{
+    CInterruptRequest request;
+    CStoppingProgress stopping(request, 400);
+    CProcedureContext ctx{m_op, stopping, Context().link};
+    ctx.interrupt = &request;
+    EXPECT_EQ(ProgramUnit(ctx, m_request, m_record), ProcedureResult::Interrupted);
+    EXPECT_EQ(m_record.step, "write-table");
+    // The sync, the address read, then runs up to 400 bytes: five of 80.
+    EXPECT_EQ(m_chip->CommandCount(), 2u + 5);
+    EXPECT_EQ(Handed(), 0u);
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["step"], "write-table");
+    EXPECT_EQ(lines[0]["result"], "failed");
 }
