@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test: plainly, under
 # AddressSanitizer + UndefinedBehaviorSanitizer, under ThreadSanitizer, then
-# the fuzz targets, the soak and the USB link in a virtual machine.
+# the fuzz targets, the soak, and the USB and serial links through the kernel's
+# own drivers in virtual machines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
