@@ -315,6 +315,7 @@ CCommandOutcome CCommandRunner::Program()
                                   m_options.logPath,   m_options.retries,   m_options.station, TALVIK_VERSION};
     CUnitRecord record;
     CCommandOutcome outcome;
+    m_progress.NameWork("program", 1);
     outcome.result = ProgramUnit(m_ctx, request, record);
     if (outcome.result == ProcedureResult::Interrupted)
         outcome.done = "The unit stopped at " + record.step + (record.serial > 0 ? ", with the address " + record.addressAfter : std::string(", with no address taken")) + "; its record says so.";

@@ -8,13 +8,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-package}
-jobs=$(nproc)
-if [ -f scripts/ci-budget.sh ]; then . scripts/ci-budget.sh; jobs=$ci_jobs; fi
+source scripts/ci-budget.sh
 
 scripts/install-deps.sh >&2
 # Only what differs from the build folder's own settings: a build from test.sh keeps its tests.
 cmake -S . -B "$dir" -G Ninja -DTALVIK_PACKAGE=ON -DTALVIK_BUILD_GUI=ON -DTALVIK_SANITIZE= >/dev/null
-cmake --build "$dir" -j "$jobs" >&2
+cmake --build "$dir" -j "$ci_jobs" >&2
 rm -rf "$dir/package"
 (cd "$dir" && cpack -G DEB >&2)
 

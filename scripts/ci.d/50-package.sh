@@ -8,11 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-limit() { echo "$1"; }
-if [ -f scripts/ci-budget.sh ]; then
-  . scripts/ci-budget.sh
-  limit() { ci_limit "$1"; }
-fi
+source scripts/ci-budget.sh
+started=$SECONDS
+step() { echo "[$((SECONDS - started)) s] $*"; }
 
 if ! command -v debootstrap >/dev/null 2>&1; then
   if [ "${CI:-}" = true ]; then
@@ -26,6 +24,7 @@ sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 build=$root/build
+step "building the package"
 deb=$(bash scripts/package.sh "$build" | tail -n 1)
 echo "built $deb"
 version=$(dpkg-deb -f "$deb" Version)
@@ -40,7 +39,7 @@ tarball=$cache/bookworm-minbase.tgz
 $sudo mkdir -p "$cache/archives/partial"
 if [ ! -s "$tarball" ]; then
   scratch=$(mktemp -d /var/tmp/talvik-base.XXXXXX)
-  $sudo timeout "$(limit 600)" debootstrap --variant=minbase --make-tarball="$tarball.new" bookworm "$scratch" "$mirror" >/dev/null
+  $sudo timeout "$(ci_limit 600)" debootstrap --variant=minbase --make-tarball="$tarball.new" bookworm "$scratch" "$mirror" >/dev/null
   $sudo mv "$tarball.new" "$tarball"
   $sudo rm -rf "$scratch"
 fi
@@ -51,6 +50,7 @@ cleanup() {
   local i
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do $sudo umount -l "${mounts[i]}" 2>/dev/null || true; done
   $sudo rm -rf --one-file-system "$machine"
+  step "root removed"
 }
 trap cleanup EXIT
 mount_in() { # mount_in TARGET MOUNT-ARGUMENTS...
@@ -59,7 +59,8 @@ mount_in() { # mount_in TARGET MOUNT-ARGUMENTS...
   mounts+=("$target")
 }
 
-$sudo timeout "$(limit 300)" debootstrap --variant=minbase --unpack-tarball="$tarball" bookworm "$machine" "$mirror" >/dev/null
+step "a fresh Debian 12 root"
+$sudo timeout "$(ci_limit 300)" debootstrap --variant=minbase --unpack-tarball="$tarball" bookworm "$machine" "$mirror" >/dev/null
 mount_in proc -t proc proc
 # A pseudo-terminal of its own for the simulated chip.
 mount_in dev/pts -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts
@@ -67,15 +68,19 @@ mount_in dev/ptmx --bind "$machine/dev/pts/ptmx"
 mount_in var/cache/apt/archives --bind "$cache/archives"
 $sudo cp /etc/resolv.conf "$machine/etc/resolv.conf"
 $sudo cp "$deb" "$machine/tmp/"
+# A root thrown away after the test needs no fsync of every file dpkg unpacks.
+echo force-unsafe-io | $sudo tee "$machine/etc/dpkg/dpkg.cfg.d/talvik-unsafe-io" >/dev/null
 
 inside() { $sudo chroot "$machine" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
+step "apt-get install ./$(basename "$deb")"
 # apt's own user cannot reach the shared download cache; the root is thrown away anyway.
-inside timeout "$(limit 300)" apt-get -o APT::Sandbox::User=root update -qq
+inside timeout "$(ci_limit 300)" apt-get -o APT::Sandbox::User=root update -qq
 # As a user would install it: apt-get pulls the dependencies (and the recommended man-db and bash-completion).
-inside env DEBIAN_FRONTEND=noninteractive timeout "$(limit 600)" \
+inside env DEBIAN_FRONTEND=noninteractive timeout "$(ci_limit 600)" \
   apt-get -o APT::Sandbox::User=root install -y -qq "./tmp/$(basename "$deb")" >/dev/null
 
+step "checks inside"
 failed=0
 check() { # check WHAT EXPECTED ACTUAL
   if [ "$2" = "$3" ]; then
@@ -117,4 +122,5 @@ check "completion of talvik-cli's commands" \
 check "no setuid or setgid file" "" \
   "$(inside sh -c 'dpkg -L talvik | while read -r f; do [ -f "$f" ] && { [ -u "$f" ] || [ -g "$f" ]; } && echo "$f"; done' | xargs)"
 
+step "done"
 exit $failed
