@@ -94,8 +94,11 @@ _talvik_cli()
             if [[ $cur == */* ]]; then
                 _talvik_cli_files "$cur"
             else
-                local ports
-                ports=$("$program" ports 2>/dev/null)
+                # Each line's name; what follows a tab describes a USB adapter.
+                local ports= port
+                while IFS=$'\t' read -r port _; do
+                    ports+=" $port"
+                done < <("$program" ports 2>/dev/null)
                 COMPREPLY=($(compgen -W "$ports" -- "$cur"))
             fi
             ;;

@@ -62,8 +62,8 @@ expect "talvik-cli --simulate program --" --table --address-pool --log --port
 # Nothing to offer for hexadecimal fields, nor after the last argument.
 expect_only "talvik-cli --simulate read-eeprom "
 expect_only "talvik-cli --simulate verify $folder/table.txt "
-# --port offers the names `ports` lists.
-ports=$(talvik-cli ports)
+# --port offers the names `ports` lists (each line's first field).
+ports=$(talvik-cli ports | cut -f1)
 # shellcheck disable=SC2086
 expect_only "talvik-cli --port " $ports
 exit $status
