@@ -46,6 +46,13 @@ int CCliSession::Run()
 {
     CCommandOutcome outcome = Execute();
     m_writer.EndBar();
+    // A write the simulated chip could not keep in its image failed (the chip said so); here is why.
+    const std::string imageError = m_simChip ? m_simChip->ImageError() : std::string();
+    if (!imageError.empty()) {
+        m_op.Warning("The simulated chip " + imageError);
+        if (outcome.result != ProcedureResult::Refused)
+            outcome.result = ProcedureResult::Failed;
+    }
     // A trace cut short (a full disk) is a failed run, once the chip's work is done and told.
     if (m_bTracing && !m_trace.Close()) {
         m_op.Warning("Writing the trace " + m_options.traceFile + " failed (disk full or write error)!\n"

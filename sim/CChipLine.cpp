@@ -8,10 +8,12 @@ namespace {
 
 // Each byte on the line is a start bit, eight data bits and a stop bit.
 constexpr long long BITS_PER_BYTE = 10;
+// Hardware Failure: the answer to a write whose image could not be saved.
+constexpr std::uint8_t STATUS_NOT_KEPT = 0x03;
 
 } // namespace
 
-CChipLine::CChipLine(CChipModel& model, CFaultTable& faults, bool pace, std::function<void()> eepromChanged)
+CChipLine::CChipLine(CChipModel& model, CFaultTable& faults, bool pace, std::function<bool()> eepromChanged)
     : m_model(model), m_faults(faults), m_pace(pace), m_eepromChanged(std::move(eepromChanged))
 {
     m_wire.reserve(2 * CChipModel::MAX_EVENT_SIZE);
@@ -90,8 +92,9 @@ bool CChipLine::Answer(SimClock::time_point arrival, CChipWire& wire)
     } else {
         const CChipModel::Result result = m_model.Execute(command, length, m_event.data());
         eventLength = result.eventLength;
-        if (result.eepromChanged && m_eepromChanged)
-            m_eepromChanged();
+        // A write that could not be kept is a write that failed, as a real EEPROM's would.
+        if (result.eepromChanged && m_eepromChanged && !m_eepromChanged())
+            eventLength = CChipModel::StatusEvent(opcode, STATUS_NOT_KEPT, m_event.data());
     }
     if (m_plan.NoAnswer())
         return true;

@@ -34,7 +34,7 @@ public:
 // the line's pace. Receive runs on one serving thread; the log is thread-safe.
 class CChipLine {
 public:
-    CChipLine(CChipModel& model, CFaultTable& faults, bool pace, std::function<void()> eepromChanged);
+    CChipLine(CChipModel& model, CFaultTable& faults, bool pace, std::function<bool()> eepromChanged);
 
     // The tool's bytes, come in at arrival.
     void Receive(const std::uint8_t* bytes, std::size_t n, SimClock::time_point arrival, CChipWire& wire);
@@ -56,7 +56,7 @@ private:
     CChipModel& m_model;
     CFaultTable& m_faults;
     const bool m_pace;
-    const std::function<void()> m_eepromChanged;
+    const std::function<bool()> m_eepromChanged;
 
     mutable std::mutex m_logMutex;
     std::vector<std::vector<std::uint8_t>> m_commands;

@@ -16,7 +16,7 @@ class CSimChip::Impl {
 public:
     explicit Impl(Options options)
         : m_options(std::move(options)),
-          m_line(m_model, m_faults, m_options.pace, [this] { SaveImage(); })
+          m_line(m_model, m_faults, m_options.pace, [this] { return SaveImage(); })
     {
         m_model.SetRestoreDelayMs(m_options.restoreDelayMs);
     }
@@ -27,13 +27,23 @@ public:
     const std::string& SlavePath() const;
     CInProcessLine* InProcessLine() const { return m_inProcess; }
 
-    void SaveImage()
+    bool SaveImage()
     {
         if (m_options.imagePath.empty())
-            return;
+            return true;
         // One save at a time, so an older snapshot never lands over a newer one.
         std::lock_guard lock(m_saveMutex);
-        SaveImageFile(m_options.imagePath, m_model.Eeprom());
+        std::string error;
+        if (SaveImageFile(m_options.imagePath, m_model.Eeprom(), &error))
+            return true;
+        m_imageError = error;
+        return false;
+    }
+
+    std::string ImageError()
+    {
+        std::lock_guard lock(m_saveMutex);
+        return m_imageError;
     }
 
     const Options m_options;
@@ -50,6 +60,7 @@ private:
     std::thread m_thread;
 
     std::mutex m_saveMutex;
+    std::string m_imageError; // the last save that failed, under m_saveMutex
     mutable std::mutex m_mutex;
     // A path once added is never changed, so SlavePath() can hand out a reference.
     std::deque<std::string> m_slavePaths;
@@ -203,6 +214,11 @@ std::vector<std::uint8_t> CSimChip::Memory(std::size_t address, std::size_t n) c
 void CSimChip::SetMemory(std::size_t address, const std::vector<std::uint8_t>& bytes)
 {
     m_impl->m_model.SetMemory(address, bytes);
+}
+
+std::string CSimChip::ImageError() const
+{
+    return m_impl->ImageError();
 }
 
 std::vector<std::uint8_t> CSimChip::DefaultImage()

@@ -63,6 +63,9 @@ public:
 
     std::vector<std::uint8_t> Eeprom(std::size_t address = 0, std::size_t n = EEPROM_SIZE) const;
     void SetEeprom(std::size_t address, const std::vector<std::uint8_t>& bytes);
+    // Why the last save of the image failed; empty while every save succeeded.
+    // The write that needed it was answered with a failed status.
+    std::string ImageError() const;
     std::vector<std::uint8_t> Memory(std::size_t address = 0, std::size_t n = MEMORY_SIZE) const;
     void SetMemory(std::size_t address, const std::vector<std::uint8_t>& bytes);
 

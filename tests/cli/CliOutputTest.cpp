@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "tests/cli/CCliTest.h"
 
 namespace {
@@ -159,6 +161,80 @@ TEST_F(CliOutputTest, TraceCutShortFailsTheRun)
     EXPECT_NE(result.out.find("Writing the trace " + trace + " failed"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"verdict\":\"Pass\""), std::string::npos) << result.out;
     EXPECT_EQ(CommandsHex().size(), 16u);
+}
+
+} // namespace
+
+namespace {
+
+struct CBadImageCase {
+    const char* name;
+    std::string (*make)(const CTempFolder& folder);
+    const char* why; // after "image PATH"
+};
+void PrintTo(const CBadImageCase& c, std::ostream* os) { *os << c.name; }
+
+const CBadImageCase BAD_IMAGES[] = {
+    {"InAMissingFolder", [](const CTempFolder& f) { return f.Path("missing/chip.img"); }, ": its folder does not exist"},
+    {"Device", [](const CTempFolder&) { return std::string("/dev/null"); }, " is not a regular file"},
+    {"Fifo",
+     [](const CTempFolder& f) {
+         const std::string path = f.Path("fifo.img");
+         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         return path;
+     },
+     " is not a regular file"},
+};
+
+class CliBadImageTest : public ::testing::TestWithParam<CBadImageCase> {};
+
+// Refused at the start, before any write could be reported as kept; the node stays what it was.
+TEST_P(CliBadImageTest, IsRefusedAndLeftAlone)
+{
+    CTempFolder folder;
+    const std::string image = GetParam().make(folder);
+    const CCliResult result = RunCli({"--simulate=" + image, "write-eeprom", "0", "02", "AABB"});
+    EXPECT_EQ(result.exitStatus, 1);
+    const std::string why = std::string(GetParam().why);
+    const std::string expected = why[0] == ':' ? "cannot keep image " + image + why : "image " + image + why;
+    EXPECT_EQ(result.err, "The simulated chip could not start: " + expected + "\n");
+    EXPECT_EQ(result.err.find("Write EEPROM OK!"), std::string::npos);
+    if (image == "/dev/null")
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, CliBadImageTest, ::testing::ValuesIn(BAD_IMAGES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliImageTest, SymlinkIsFollowedAndStaysALink)
+{
+    CTempFolder folder;
+    const std::string link = folder.Path("link.img");
+    fs::create_symlink("chip.img", link);
+    EXPECT_EQ(RunCli({"--simulate=" + link, "write-eeprom", "0", "02", "AABB"}).exitStatus, 0);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::file_size(folder.Path("chip.img")), 65536u);
+    EXPECT_EQ(RunCli({"--simulate=" + link, "read-eeprom", "0", "02"}).out, "AABB\n");
+    for (const auto& entry : fs::directory_iterator(fs::path(link).parent_path()))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A file-size limit makes every save fail as a full disk would: the write is no success.
+TEST(CliImageTest, WriteWhoseImageCannotBeSavedFails)
+{
+    CTempFolder folder;
+    const std::string image = folder.Path("chip.img");
+    CCliStreams streams;
+    streams.wrapper = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\""};
+    const CCliResult result = RunCli({"--simulate=" + image, "write-eeprom", "0", "02", "AABB"}, streams);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("Write EEPROM Fail!"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("The simulated chip cannot save image " + image + ": File too large"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("Write EEPROM OK!"), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(fs::path(image).parent_path()))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 } // namespace
