@@ -23,8 +23,7 @@ echo "# $(dmesg | grep -m 1 'FTDI USB Serial Device converter now attached')"
 
 # Milliseconds since boot.
 now_ms() {
-  read -r up _ </proc/uptime
-  echo $(( ${up%.*} * 1000 + $(echo "${up#*.}" | cut -c1-2) * 10 ))
+  awk '{ printf "%d", $1 * 1000 }' /proc/uptime
 }
 
 # The tool's messages go to a file and then to the console: with standard
