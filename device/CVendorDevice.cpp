@@ -70,11 +70,18 @@ CVendorDevice::~CVendorDevice()
 }
 
 bool CVendorDevice::Exchange(const std::uint8_t* command, int commandLength, std::uint8_t* response,
-                             int* responseLength, std::uint32_t timeoutMs)
+                             int* responseLength, std::uint32_t timeoutMs, const CAnswerEcho& echo)
 {
     if (m_uartLink)
-        return m_uartLink->Send(command, commandLength, response, responseLength, timeoutMs);
-    return m_usbLink->Send(command, commandLength, response, responseLength, timeoutMs);
+        return m_uartLink->Send(command, commandLength, response, responseLength, timeoutMs, echo);
+    return m_usbLink->Send(command, commandLength, response, responseLength, timeoutMs, echo);
+}
+
+bool CVendorDevice::Synchronise()
+{
+    if (m_uartLink)
+        return m_uartLink->Synchronise();
+    return m_usbLink->Synchronise();
 }
 
 bool CVendorDevice::CheckComplete(const std::uint8_t* event, const std::uint8_t* command, std::uint8_t* returnParams)
@@ -93,9 +100,9 @@ bool CVendorDevice::CheckComplete(const std::uint8_t* event, const std::uint8_t*
 }
 
 bool CVendorDevice::Run(const std::uint8_t* command, int length, std::uint32_t timeoutMs, std::uint8_t* returnParams,
-                        int neededReturnParams)
+                        int neededReturnParams, const CAnswerEcho& echo)
 {
-    if (!Exchange(command, length, m_response, &m_responseLength, timeoutMs))
+    if (!Exchange(command, length, m_response, &m_responseLength, timeoutMs, echo))
         return false;
     // An answer short of what the caller will take would hand it data the chip never sent.
     if (m_response[EVENT_PARAM_LENGTH] - COMPLETE_HEADER_SIZE < neededReturnParams)
@@ -107,11 +114,10 @@ bool CVendorDevice::ReadRange(std::uint16_t opcode, std::uint16_t address, std::
 {
     std::uint8_t command[COMMAND_HEADER_SIZE + RANGE_HEADER_SIZE];
     const int length = BeginRangeCommand(command, opcode, address, n, RANGE_HEADER_SIZE);
-    if (!Run(command, length, COMMAND_TIMEOUT_MS, nullptr, READ_DATA_SKIP + n))
-        return false;
     // The chip echoes the address and length ahead of the data. A late answer to
-    // an earlier read of the same opcode echoes another range: its data is not ours.
-    if (std::memcmp(m_response + EVENT_RETURN_PARAMS, command + COMMAND_HEADER_SIZE, RANGE_HEADER_SIZE) != 0)
+    // an earlier read of the same opcode echoes another range: the link passes over it.
+    const CAnswerEcho echo {EVENT_RETURN_PARAMS, RANGE_HEADER_SIZE, command + COMMAND_HEADER_SIZE};
+    if (!Run(command, length, COMMAND_TIMEOUT_MS, nullptr, READ_DATA_SKIP + n, echo))
         return false;
     return CheckComplete(m_response, command, out);
 }

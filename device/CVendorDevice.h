@@ -30,8 +30,14 @@ public:
     void UseHardwareFlowControl();
 
     // Sends one command and waits up to timeoutMs for its complete event.
+    // echo: what the answer must echo beyond the opcode (a read's range).
     bool Exchange(const std::uint8_t* command, int commandLength,
-                  std::uint8_t* response, int* responseLength, std::uint32_t timeoutMs);
+                  std::uint8_t* response, int* responseLength, std::uint32_t timeoutMs,
+                  const CAnswerEcho& echo = {});
+    // Brings the link in step now, as it does by itself before the first command
+    // and after a time-out: no answer to an earlier command can be taken after it.
+    // True when the chip answered its Read Local Version Information in time.
+    bool Synchronise();
 
     // True when the event is a successful answer to the command; then, when
     // returnParams is given, its return parameters are copied into it.
@@ -52,7 +58,7 @@ private:
     // Sends the command and checks its answer, which must carry at least
     // neededReturnParams return parameters.
     bool Run(const std::uint8_t* command, int length, std::uint32_t timeoutMs, std::uint8_t* returnParams,
-             int neededReturnParams);
+             int neededReturnParams, const CAnswerEcho& echo = {});
     bool ReadRange(std::uint16_t opcode, std::uint16_t address, std::uint8_t n, std::uint8_t* out);
     bool WriteRange(std::uint16_t opcode, std::uint16_t address, std::uint8_t n, const std::uint8_t* data);
     // A command without parameters.

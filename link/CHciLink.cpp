@@ -9,8 +9,6 @@
 namespace {
 
 constexpr int READ_CHUNK_SIZE = 256;
-// An event carries its opcode echo at offsets 3 and 4.
-constexpr int ECHO_OFFSET = 3;
 
 // The trace sees every packet as on an H4 line, whatever the transport.
 void RecordPacket(CPacketTrace* trace, bool received, const std::uint8_t* packet, int length)
@@ -27,7 +25,13 @@ void RecordPacket(CPacketTrace* trace, bool received, const std::uint8_t* packet
 
 CHciLink::CHciLink(const std::string& portName, std::uint32_t speed, COperator& op, CPacketTrace* trace,
                    std::unique_ptr<CSerialPort> port)
-    : m_portName(portName), m_speed(speed), m_op(op), m_trace(trace), m_port(std::move(port))
+    : m_portName(portName), m_speed(speed), m_op(op), m_trace(trace), m_port(std::move(port)),
+      m_exchange([this](const std::uint8_t* command, int length) { PrepareCommand(command, length); },
+                 [this] {
+                     m_writeRequest.Set();
+                     return true;
+                 },
+                 m_linkDown)
 {
 }
 
@@ -86,10 +90,10 @@ bool CHciLink::Open(const std::string& portName, std::uint32_t speed)
     m_writeRequest.Reset();
     m_writerStop.Reset();
     m_readerStop.Reset();
-    m_responseReady.Reset();
     m_linkDown.Reset();
     m_writerDone.Reset();
     m_portOpen.store(true);
+    m_exchange.Connected();
     m_writer = std::thread(&CHciLink::WriterThread, this);
     m_reader = std::thread(&CHciLink::ReaderThread, this);
     return true;
@@ -101,7 +105,7 @@ void CHciLink::UseHardwareFlowControl()
 }
 
 bool CHciLink::Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
-                    std::uint32_t timeoutMs)
+                    std::uint32_t timeoutMs, const CAnswerEcho& echo)
 {
     // A command is at least its opcode and length byte; framing adds at most one
     // byte, and a longer command cannot come from an 8-bit length.
@@ -109,38 +113,22 @@ bool CHciLink::Send(const std::uint8_t* command, int length, std::uint8_t* respo
         return false;
     if (!Open({}, 0))
         return false;
+    return m_exchange.Send(command, length, response, responseLength, timeoutMs, echo);
+}
 
+bool CHciLink::Synchronise()
+{
+    if (!Open({}, 0))
+        return false;
+    return m_exchange.Synchronise();
+}
+
+void CHciLink::PrepareCommand(const std::uint8_t* command, int length)
+{
     RecordPacket(m_trace, false, command, length);
-    m_responseReady.Reset();
-    {
-        std::lock_guard lock(m_exchangeMutex);
-        // Whatever arrived before this command (a late answer to an earlier
-        // one) is not its answer; under the lock, so the reader cannot be
-        // holding such bytes back for the new exchange.
-        m_port->FlushInput();
-        m_framedLength = FrameCommand(m_commandBuffer, command, length);
-        m_opcodeLow = command[0];
-        m_opcodeHigh = command[1];
-        m_response = response;
-        m_responseLength = responseLength;
-        StartEvent();
-        m_exchange = Exchange::Waiting;
-    }
-    m_writeRequest.Set();
-
-    m_responseReady.WaitEither(m_linkDown, timeoutMs);
-
-    bool answered = false;
-    {
-        std::lock_guard lock(m_exchangeMutex);
-        answered = m_exchange == Exchange::Answered;
-        // The caller's buffer is its own again: nothing late may land in it.
-        m_exchange = Exchange::Idle;
-        m_response = nullptr;
-        m_responseLength = nullptr;
-    }
-    m_responseReady.Reset();
-    return answered;
+    m_port->FlushInput();
+    m_framedLength = FrameCommand(m_commandBuffer, command, length);
+    StartEvent();
 }
 
 void CHciLink::Close()
@@ -191,7 +179,7 @@ void CHciLink::WriterThread()
         {
             // A copy, so that a Send that follows a timed-out one can frame its
             // command while this write is still going on.
-            std::lock_guard lock(m_exchangeMutex);
+            std::lock_guard lock(m_exchange.Mutex());
             length = m_framedLength;
             std::memcpy(framed, m_commandBuffer, static_cast<std::size_t>(length));
         }
@@ -214,7 +202,7 @@ void CHciLink::ReaderThread()
         if (!failed) {
             // The read happens under the lock, so that a Send either flushes
             // before it or finds its bytes already assembled for the old exchange.
-            std::lock_guard lock(m_exchangeMutex);
+            std::lock_guard lock(m_exchange.Mutex());
             const int n = m_port->ReadAvailable(chunk, READ_CHUNK_SIZE);
             failed = n < 0;
             if (n > 0)
@@ -222,7 +210,7 @@ void CHciLink::ReaderThread()
         }
         // Outside the lock, which the woken Send takes next.
         if (settled)
-            m_responseReady.Set();
+            m_exchange.Wake();
     }
     // The port goes at once, not at the next command: once the writer is done
     // with it, and under the lock, away from a Send that flushes it.
@@ -230,7 +218,7 @@ void CHciLink::ReaderThread()
     m_writerStop.Set();
     m_writerDone.Wait(CManualResetEvent::INFINITE_WAIT);
     {
-        std::lock_guard lock(m_exchangeMutex);
+        std::lock_guard lock(m_exchange.Mutex());
         m_port->Close();
     }
     m_op.Warning("Error in Communications!");
@@ -239,29 +227,20 @@ void CHciLink::ReaderThread()
 
 bool CHciLink::TakeChunk(const std::uint8_t* chunk, int length)
 {
-    // Between commands nothing is assembled: no Send waits for it.
-    while (length > 0 && m_exchange == Exchange::Waiting) {
+    // Also between commands: an answer then shows the chip a command behind.
+    bool settled = false;
+    while (length > 0) {
         int used = 0;
         int eventLength = 0;
-        const bool complete = AssembleEvent(chunk, length, m_response, &eventLength, &used);
+        const bool complete = AssembleEvent(chunk, length, m_exchange.EventBuffer(), &eventLength, &used);
         used = std::clamp(used, 1, length);
         chunk += used;
         length -= used;
         if (!complete)
             continue;
-        if (eventLength > RESPONSE_BUFFER_SIZE) {
-            // Too long to keep: the chip's answer cannot be trusted.
-            m_exchange = Exchange::Failed;
-            return true;
-        }
-        RecordPacket(m_trace, true, m_response, eventLength);
-        // An event that echoes another opcode answers an earlier command: pass over it.
-        const bool carriesEcho = eventLength > ECHO_OFFSET + 1;
-        if (carriesEcho && (m_response[ECHO_OFFSET] != m_opcodeLow || m_response[ECHO_OFFSET + 1] != m_opcodeHigh))
-            continue;
-        *m_responseLength = eventLength;
-        m_exchange = Exchange::Answered;
-        return true;
+        if (eventLength <= RESPONSE_BUFFER_SIZE)
+            RecordPacket(m_trace, true, m_exchange.EventBuffer(), eventLength);
+        settled = m_exchange.Take(eventLength) || settled;
     }
-    return false;
+    return settled;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "link/HciPacket.h"
+#include "link/CCommandExchange.h"
 #include "link/CManualResetEvent.h"
 #include "link/CSerialPort.h"
 
@@ -31,10 +32,13 @@ public:
     // An empty portName means the link's own name and speed, a speed of 0 its own speed.
     bool Open(const std::string& portName, std::uint32_t speed);
     // response must hold RESPONSE_BUFFER_SIZE bytes. True when the answering
-    // event (the first complete one that echoes this command's opcode)
-    // arrived within timeoutMs; its size is then in *responseLength.
+    // event (AnswerTo, with the echo the command asks for) arrived within
+    // timeoutMs; its size is then in *responseLength.
     bool Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
-              std::uint32_t timeoutMs);
+              std::uint32_t timeoutMs, const CAnswerEcho& echo = {});
+    // Opens the port if needed and brings the line in step (CCommandExchange);
+    // true when the chip answered in time.
+    bool Synchronise();
     // Stops both threads, waits for them and closes the port.
     void Close();
 
@@ -50,13 +54,13 @@ public:
     virtual void StartEvent();
 
 private:
-    enum class Exchange { Idle, Waiting, Answered, Failed };
-
     void WriterThread();
     void ReaderThread();
-    // Assembles one received chunk for the command in flight (under
-    // m_exchangeMutex); true when that command is settled, answered or failed.
+    // Assembles one received chunk and hands each complete event to the
+    // exchange (under its lock); true when that settled the command in flight.
     bool TakeChunk(const std::uint8_t* chunk, int length);
+    // Under the exchange's lock: flush the input and frame the command for the writer.
+    void PrepareCommand(const std::uint8_t* command, int length);
     // Joins threads that ended after a failure of the port and closes it.
     void StopThreads();
 
@@ -72,21 +76,16 @@ private:
     CManualResetEvent m_writeRequest;
     CManualResetEvent m_writerStop;
     CManualResetEvent m_readerStop;
-    CManualResetEvent m_responseReady;
     // Set by the reader when the port failed, so a waiting Send need not run out its time.
     CManualResetEvent m_linkDown;
     // Set by the writer as it ends, so that the reader may close a failed port.
     CManualResetEvent m_writerDone;
 
-    // The command in flight and its answer, shared by Send, the writer and the reader.
-    std::mutex m_exchangeMutex;
-    Exchange m_exchange = Exchange::Idle;
+    // The framed command for the writer, under the exchange's lock.
     std::uint8_t m_commandBuffer[COMMAND_BUFFER_SIZE] = {};
     std::int16_t m_framedLength = 0;
-    std::uint8_t m_opcodeLow = 0;
-    std::uint8_t m_opcodeHigh = 0;
-    std::uint8_t* m_response = nullptr;
-    int* m_responseLength = nullptr;
+    // The command in flight and its answer, shared by Send, the writer and the reader.
+    CCommandExchange m_exchange;
 
     std::thread m_writer;
     std::thread m_reader;

@@ -9,11 +9,6 @@
 
 namespace {
 
-constexpr std::uint8_t EVENT_COMMAND_COMPLETE = 0x0E;
-constexpr std::uint8_t EVENT_COMMAND_STATUS = 0x0F;
-// Where the two events carry the opcode they answer.
-constexpr int COMPLETE_OPCODE_OFFSET = 3;
-constexpr int STATUS_OPCODE_OFFSET = 4;
 // The driver numbers at most this many controllers.
 constexpr int CONTROLLER_COUNT = 255;
 
@@ -28,7 +23,9 @@ using IoStatus = CHciControllerProvider::IoStatus;
 CUsbLink::CUsbLink(COperator& op, CPacketTrace* trace) : CUsbLink(op, trace, CreateHciControllerProvider()) {}
 
 CUsbLink::CUsbLink(COperator& op, CPacketTrace* trace, std::unique_ptr<CHciControllerProvider> provider)
-    : m_op(op), m_trace(trace), m_provider(std::move(provider))
+    : m_op(op), m_trace(trace), m_provider(std::move(provider)),
+      m_exchange([this](const std::uint8_t* command, int length) { PrepareCommand(command, length); },
+                 [this] { return PutCommand(); }, m_linkDown)
 {
 }
 
@@ -61,56 +58,48 @@ bool CUsbLink::Open()
 
     // A new reader begins with its events clear, whatever ended the last one.
     m_stop.Reset();
-    m_responseReady.Reset();
     m_linkDown.Reset();
     m_open.store(true);
+    m_exchange.Connected();
     m_reader = std::thread(&CUsbLink::ReaderThread, this);
     return true;
 }
 
 bool CUsbLink::Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
-                    std::uint32_t timeoutMs)
+                    std::uint32_t timeoutMs, const CAnswerEcho& echo)
 {
     // A command is at least its opcode and length byte; the packet type goes ahead of it.
     if (!command || !response || !responseLength || length < 3 || length >= COMMAND_BUFFER_SIZE)
         return false;
     if (!Open())
         return false;
+    return m_exchange.Send(command, length, response, responseLength, timeoutMs, echo);
+}
 
-    // Reset before the command goes out, so that an answer that arrives while
-    // the write is still returning is not lost.
-    m_responseReady.Reset();
-    {
-        std::lock_guard lock(m_exchangeMutex);
-        // A late answer to an earlier command is not this one's.
-        DropWaitingPackets();
-        m_opcodeLow = command[0];
-        m_opcodeHigh = command[1];
-        m_response = response;
-        m_responseLength = responseLength;
-        m_assembled = 0;
-        m_exchange = Exchange::Waiting;
-    }
+bool CUsbLink::Synchronise()
+{
+    if (!Open())
+        return false;
+    return m_exchange.Synchronise();
+}
 
-    const IoStatus sent = Control(ControlCode::SEND_HCI_COMMAND, command, length, nullptr, 0, nullptr);
+void CUsbLink::PrepareCommand(const std::uint8_t* command, int length)
+{
+    // A late answer to an earlier command is not this one's.
+    DropWaitingPackets();
+    m_assembled = 0;
+    m_pendingLength = length;
+    std::memcpy(m_pending, command, static_cast<std::size_t>(length));
+}
+
+bool CUsbLink::PutCommand()
+{
+    const IoStatus sent = Control(ControlCode::SEND_HCI_COMMAND, m_pending, m_pendingLength, nullptr, 0, nullptr);
     if (sent == IoStatus::NotPermitted)
         m_op.Warning(NO_PRIVILEGE_MESSAGE);
     else if (sent == IoStatus::Failed)
         ReportFailure();
-    else
-        m_responseReady.WaitEither(m_linkDown, timeoutMs);
-
-    bool answered = false;
-    {
-        std::lock_guard lock(m_exchangeMutex);
-        answered = sent == IoStatus::Done && m_exchange == Exchange::Answered;
-        // The caller's buffer is its own again: nothing late may land in it.
-        m_exchange = Exchange::Idle;
-        m_response = nullptr;
-        m_responseLength = nullptr;
-    }
-    m_responseReady.Reset();
-    return answered;
+    return sent == IoStatus::Done;
 }
 
 void CUsbLink::Close()
@@ -179,15 +168,29 @@ void CUsbLink::ReaderThread()
             return;
         if (wait != CManualResetEvent::WaitResult::Second)
             break;
-        // The read happens under the lock, so that a Send either drops a
-        // waiting packet before it or finds it already passed over.
-        std::lock_guard lock(m_exchangeMutex);
-        int count = 0;
-        const IoStatus status = Control(ControlCode::READ_HCI_EVENT, nullptr, 0, chunk, sizeof chunk, &count);
-        if (status == IoStatus::Failed || status == IoStatus::NotPermitted)
-            break;
-        if (count > 0 && AssembleEvent(chunk, count))
-            TakeEvent();
+        bool settled = false;
+        {
+            // The read happens under the lock, so that a Send either drops a
+            // waiting packet before it or finds it already passed over.
+            std::lock_guard lock(m_exchange.Mutex());
+            int count = 0;
+            IoStatus status = Control(ControlCode::READ_HCI_EVENT, nullptr, 0, chunk, sizeof chunk, &count);
+            if (status == IoStatus::Failed || status == IoStatus::NotPermitted)
+                break;
+            // Packets that wait behind an answer are read with it: a later
+            // answer among them is the fresher one.
+            while (status == IoStatus::Done && count > 0) {
+                const bool answered = AssembleEvent(chunk, count) && m_exchange.Take(m_eventSize);
+                settled = settled || answered;
+                if (!settled)
+                    break;
+                status = Control(ControlCode::READ_HCI_EVENT, nullptr, 0, chunk, sizeof chunk, &count);
+            }
+            if (status == IoStatus::Failed)
+                break;
+        }
+        if (settled)
+            m_exchange.Wake();
     }
     ReportFailure();
 }
@@ -211,33 +214,11 @@ void CUsbLink::DropWaitingPackets()
 
 bool CUsbLink::AssembleEvent(const std::uint8_t* chunk, int length)
 {
-    if (m_exchange != Exchange::Waiting)
-        return false;
     int taken = 0;
-    if (!TakeEventBytes(chunk, length, m_response, m_assembled, &taken))
+    if (!TakeEventBytes(chunk, length, m_exchange.EventBuffer(), m_assembled, &taken))
         return false;
     // A read holds one packet: what follows the event in it is no event.
     m_eventSize = m_assembled;
     m_assembled = 0;
     return true;
-}
-
-void CUsbLink::TakeEvent()
-{
-    const std::uint8_t* event = m_response;
-    const bool complete = event[0] == EVENT_COMMAND_COMPLETE && m_eventSize >= COMPLETE_OPCODE_OFFSET + 2;
-    const bool status = event[0] == EVENT_COMMAND_STATUS && m_eventSize >= STATUS_OPCODE_OFFSET + 2;
-    const int at = complete ? COMPLETE_OPCODE_OFFSET : STATUS_OPCODE_OFFSET;
-    // Other programs' commands are answered on the same controller: pass over their events.
-    if (!(complete || status) || event[at] != m_opcodeLow || event[at + 1] != m_opcodeHigh)
-        return;
-    if (m_eventSize > RESPONSE_BUFFER_SIZE) {
-        // Too long to keep: the answer cannot be trusted.
-        m_exchange = Exchange::Failed;
-        m_responseReady.Set();
-        return;
-    }
-    *m_responseLength = m_eventSize;
-    m_exchange = Exchange::Answered;
-    m_responseReady.Set();
 }

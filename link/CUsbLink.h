@@ -8,6 +8,7 @@
 
 #include "link/HciPacket.h"
 #include "link/CHciControllerProvider.h"
+#include "link/CCommandExchange.h"
 #include "link/CManualResetEvent.h"
 
 class COperator;
@@ -33,10 +34,13 @@ public:
     // Opens the first controller, by index from 0, that is up; true at once when open.
     bool Open();
     // response must hold RESPONSE_BUFFER_SIZE bytes. True when the answering
-    // event (the first Command Complete or Command Status for this command's
-    // opcode) arrived within timeoutMs; its size is then in *responseLength.
+    // event (AnswerTo, with the echo the command asks for) arrived within
+    // timeoutMs; its size is then in *responseLength.
     bool Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
-              std::uint32_t timeoutMs);
+              std::uint32_t timeoutMs, const CAnswerEcho& echo = {});
+    // Opens the controller if needed and brings the link in step
+    // (CCommandExchange); true when the chip answered in time.
+    bool Synchronise();
     // Stops the reader, waits for it and closes the controller.
     void Close();
 
@@ -47,18 +51,17 @@ public:
                                              std::uint8_t* output, int outputLength, int* returned);
 
 private:
-    enum class Exchange { Idle, Waiting, Answered, Failed };
-
     void ReaderThread();
-    // Adds a received chunk to the event being assembled for the command in
-    // flight; true when the event is complete, and m_eventSize is then its
-    // size. Between commands nothing is kept (under m_exchangeMutex).
+    // Adds a received chunk to the event being assembled in the exchange's
+    // buffer; true when the event is complete, and m_eventSize is then its size.
     bool AssembleEvent(const std::uint8_t* chunk, int length);
     // Stops and joins the reader, also one that ended after a failure, and closes the controller.
     void StopReader();
-    // Takes a complete event for the command in flight, or passes over it (under m_exchangeMutex).
-    void TakeEvent();
-    // Forgets whatever waits on the controller from before this command (under m_exchangeMutex).
+    // Under the exchange's lock: forget what waits on the controller from before, keep the command.
+    void PrepareCommand(const std::uint8_t* command, int length);
+    // Hands the kept command to the controller; false when that failed (and said so).
+    bool PutCommand();
+    // Forgets whatever waits on the controller from before this command (under the exchange's lock).
     void DropWaitingPackets();
     // Marks the controller failed and tells the operator (reader thread or Send).
     void ReportFailure();
@@ -71,20 +74,16 @@ private:
     std::atomic<bool> m_open {false};
 
     CManualResetEvent m_stop;
-    CManualResetEvent m_responseReady;
     // Set when the controller failed, so a waiting Send need not run out its time.
     CManualResetEvent m_linkDown;
 
-    // The command in flight and its answer, shared by Send and the reader.
-    std::mutex m_exchangeMutex;
-    Exchange m_exchange = Exchange::Idle;
-    std::uint8_t m_opcodeLow = 0;
-    std::uint8_t m_opcodeHigh = 0;
-    std::uint8_t* m_response = nullptr;
-    int* m_responseLength = nullptr;
-    // Event bytes received for the command in flight, also those past the response buffer.
+    // The command to hand over, and the event being assembled, under the exchange's lock.
+    std::uint8_t m_pending[COMMAND_BUFFER_SIZE] = {};
+    int m_pendingLength = 0;
     int m_assembled = 0;
     int m_eventSize = 0;
+    // The command in flight and its answer, shared by Send and the reader.
+    CCommandExchange m_exchange;
 
     std::thread m_reader;
 };

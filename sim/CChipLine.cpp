@@ -55,11 +55,18 @@ std::size_t CChipLine::CommandCount() const
     return m_commands.size();
 }
 
+std::vector<std::vector<std::uint8_t>> CChipLine::StandardCommands() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_standardCommands;
+}
+
 void CChipLine::ClearCommands()
 {
     std::lock_guard lock(m_logMutex);
     m_commands.clear();
     m_commandSpeeds.clear();
+    m_standardCommands.clear();
 }
 
 // False when the answer was cut short by a stop or a hang-up.
@@ -69,14 +76,23 @@ bool CChipLine::Answer(SimClock::time_point arrival, CChipWire& wire)
     const std::size_t length = m_parser.Length();
     std::size_t index = 0;
     const unsigned speed = wire.Speed();
+    const std::uint16_t opcode = length >= 2 ? CChipModel::OpcodeOf(command) : 0;
+    const bool vendor = length < 2 || CChipModel::IsVendorCommand(opcode);
     {
         std::lock_guard lock(m_logMutex);
         index = m_commands.size();
-        m_commands.emplace_back(command, command + length);
-        m_commandSpeeds.push_back(speed);
+        if (vendor) {
+            m_commands.emplace_back(command, command + length);
+            m_commandSpeeds.push_back(speed);
+        } else {
+            m_standardCommands.emplace_back(command, command + length);
+        }
     }
-    const std::uint16_t opcode = CChipModel::OpcodeOf(command);
-    m_faults.Match(index, opcode, m_plan);
+    // The faults play on the vendor commands; the controller's own answer as a real one does.
+    if (vendor)
+        m_faults.Match(index, opcode, m_plan);
+    else
+        m_plan.Reset();
     if (m_plan.HangUp()) {
         wire.HangUp();
         return false;
@@ -101,6 +117,12 @@ bool CChipLine::Answer(SimClock::time_point arrival, CChipWire& wire)
     if (m_plan.Any())
         eventLength = m_plan.ShapeEvent(command, m_event.data(), eventLength);
     m_plan.BuildWire(m_event.data(), eventLength, m_wire);
+    // A repeat of the last answer goes out in the same write, just ahead of this one.
+    std::vector<std::uint8_t> repeat;
+    if (m_plan.Twice())
+        repeat = m_wire;
+    m_wire.insert(m_wire.begin(), m_repeat.begin(), m_repeat.end());
+    m_repeat = std::move(repeat);
 
     SimClock::time_point deadline = WireDeadline(arrival, 1 + length, wire);
     if (m_plan.LateMs() > 0)

@@ -46,6 +46,8 @@ public:
     // For each of those commands, the line's speed as it came in (0 when unreadable).
     std::vector<unsigned> CommandSpeeds() const;
     std::size_t CommandCount() const;
+    // The standard commands received (Read Local Version Information), which no fault hits.
+    std::vector<std::vector<std::uint8_t>> StandardCommands() const;
     void ClearCommands();
 
 private:
@@ -61,6 +63,7 @@ private:
     mutable std::mutex m_logMutex;
     std::vector<std::vector<std::uint8_t>> m_commands;
     std::vector<unsigned> m_commandSpeeds;
+    std::vector<std::vector<std::uint8_t>> m_standardCommands;
 
     // The serving thread's working state, made once.
     CH4CommandParser m_parser;
@@ -68,4 +71,6 @@ private:
     CFaultPlan m_plan;
     std::array<std::uint8_t, CChipModel::MAX_EVENT_SIZE> m_event{};
     std::vector<std::uint8_t> m_wire;
+    // An answer to send again ahead of the next one (a Twice fault).
+    std::vector<std::uint8_t> m_repeat;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -109,6 +110,15 @@ CChipModel::Result CChipModel::Execute(const std::uint8_t* command, std::size_t 
         result.eventLength = Restore(RESTORE_PART_SIZE, command, event);
         result.eepromChanged = true;
         break;
+    case OP_READ_LOCAL_VERSION: {
+        // HCI 4.0, revision 0, LMP 4.0, no registered manufacturer, subversion 0.
+        static const std::uint8_t VERSION[] = {0x06, 0x00, 0x00, 0x06, 0xFF, 0xFF, 0x00, 0x00};
+        result.eventLength = StatusEvent(opcode, STATUS_SUCCESS, event);
+        std::copy(std::begin(VERSION), std::end(VERSION), event + result.eventLength);
+        event[1] = static_cast<std::uint8_t>(event[1] + sizeof VERSION);
+        result.eventLength += sizeof VERSION;
+        break;
+    }
     case OP_DEFAULTS_STEP1:
     case OP_CLEAR_PREPARE:
         result.eventLength = StatusEvent(opcode, STATUS_SUCCESS, event);

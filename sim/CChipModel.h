@@ -33,6 +33,10 @@ public:
     static constexpr std::uint16_t OP_DEFAULTS_STEP2 = 0xFC2B;
     static constexpr std::uint16_t OP_DEFAULTS_STEP3 = 0xFC3E;
     static constexpr std::uint16_t OP_CLEAR_PREPARE = 0xFC2D;
+    // The one standard command the chip answers here: Read Local Version Information.
+    static constexpr std::uint16_t OP_READ_LOCAL_VERSION = 0x1001;
+    // Vendor commands have the OGF 0x3F; the others are the controller's standard ones.
+    static bool IsVendorCommand(std::uint16_t opcode) { return (opcode >> 10) == 0x3F; }
 
     static constexpr std::uint8_t EVENT_COMMAND_COMPLETE = 0x0E;
     static constexpr std::uint8_t STATUS_SUCCESS = 0x00;

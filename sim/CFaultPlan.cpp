@@ -62,6 +62,9 @@ void CFaultPlan::Add(const SimFault& fault)
     case SimFault::Kind::HangUp:
         m_hangUp = true;
         break;
+    case SimFault::Kind::Twice:
+        m_twice = true;
+        break;
     }
 }
 

@@ -21,6 +21,7 @@ public:
     bool FailsWithStatus() const { return m_status; }
     std::uint8_t StatusValue() const { return m_statusValue; }
     int LateMs() const { return m_lateMs; }
+    bool Twice() const { return m_twice; }
 
     // Changes a good event (code, L, ...) of length bytes as the faults say; returns its new length.
     std::size_t ShapeEvent(const std::uint8_t* command, std::uint8_t* event, std::size_t length) const;
@@ -47,6 +48,7 @@ private:
     std::vector<int> m_chunks;
     int m_splitGapMs = 0;
     int m_lateMs = 0;
+    bool m_twice = false;
     bool m_garbage = false;
     std::vector<std::uint8_t> m_garbageBytes;
     int m_garbageOffset = -1;

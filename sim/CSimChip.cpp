@@ -180,6 +180,11 @@ std::vector<std::vector<std::uint8_t>> CSimChip::Commands() const
     return m_impl->m_line.Commands();
 }
 
+std::vector<std::vector<std::uint8_t>> CSimChip::StandardCommands() const
+{
+    return m_impl->m_line.StandardCommands();
+}
+
 std::vector<unsigned> CSimChip::CommandSpeeds() const
 {
     return m_impl->m_line.CommandSpeeds();

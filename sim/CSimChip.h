@@ -53,8 +53,11 @@ public:
     void AddFault(const SimFault& fault);
     void ClearFaults();
 
-    // Every command received, without its H4 indicator, in order.
+    // Every vendor command received, without its H4 indicator, in order.
     std::vector<std::vector<std::uint8_t>> Commands() const;
+    // The standard commands received (Read Local Version Information, which
+    // the tool sends to bring the line in step), in order.
+    std::vector<std::vector<std::uint8_t>> StandardCommands() const;
     // For each of those commands, the speed the port ran at as it came in
     // (as the tool or a driver set it on the slave; 0 when unreadable).
     std::vector<unsigned> CommandSpeeds() const;

@@ -16,7 +16,7 @@ const KindName KIND_NAMES[] = {
     {"echo", SimFault::Kind::WrongEcho},    {"event", SimFault::Kind::EventCode},
     {"short", SimFault::Kind::ShortData},   {"split", SimFault::Kind::Split},
     {"late", SimFault::Kind::Late},         {"garbage", SimFault::Kind::Garbage},
-    {"hangup", SimFault::Kind::HangUp},
+    {"hangup", SimFault::Kind::HangUp},     {"twice", SimFault::Kind::Twice},
 };
 
 bool Fail(std::string* error, const std::string& why)
@@ -128,7 +128,8 @@ const char* FaultTextHelp()
 {
     return "Fault: KIND[:KEY=VALUE]...\n"
            "  kinds: noanswer, status (value=), echo, event (value=), short (data=),\n"
-           "         split (chunks=1,3 gap=MS), late (gap=MS), garbage (bytes=HEX offset=N), hangup\n"
+           "         split (chunks=1,3 gap=MS), late (gap=MS), garbage (bytes=HEX offset=N), hangup,\n"
+           "         twice (the answer again just before the next answer)\n"
            "  which: index=N (0-based command count), opcode=0xFC29, times=N (-1: always; default 1)\n"
            "  e.g. status:opcode=0xFC29:value=0x01:times=1  split:index=0:chunks=1,3:gap=20";
 }

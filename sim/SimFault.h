@@ -15,11 +15,13 @@ struct SimFault {
         Late,       // the good answer sent `gapMs` after the command
         Garbage,    // `garbage` bytes sent before the answer, or inside it after `garbageOffset` bytes
         HangUp,     // the master side is closed when this command arrives
+        Twice,      // the answer sent again just before the next answer, in the same write
     };
 
     Kind kind = Kind::NoAnswer;
     // Which commands it hits: the command with this 0-based index among all the
-    // chip has received since start (or since ClearCommands), or, when -1,
+    // vendor commands the chip has received since start (or since ClearCommands;
+    // the standard commands it answers count not), or, when -1,
     // every command with this opcode (-1: any opcode). `times` limits how many
     // commands it hits (-1: no limit).
     int commandIndex = -1;

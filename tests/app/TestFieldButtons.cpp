@@ -287,9 +287,11 @@ void TestFieldButtons::TraceRecordsEveryPacket()
 
     const std::string trace = FileContents(path);
     QVERIFY(trace.compare(0, 8, std::string("btsnoop\0", 8)) == 0);
-    // The header, then the command and its event, each with a record header.
+    // The header, then the Read Local Version Information that brings the line
+    // in step and its answer, then the command and its event, each with a record header.
+    const std::size_t version = 1 + 3, versionAnswer = 1 + 2 + 4 + 8;
     const std::size_t command = 1 + 6, event = 1 + 2 + 4 + 3 + 1;
-    QCOMPARE(trace.size(), 16 + 24 + command + 24 + event);
+    QCOMPARE(trace.size(), 16 + 24 + version + 24 + versionAnswer + 24 + command + 24 + event);
     QVERIFY(!w.dlg.SetTracePath(w.folder + "/no/such/folder/trace"));
 }
 

@@ -1,3 +1,5 @@
+// An answer is taken only by the command it belongs to, also across
+// connections: through the serial link on a real pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,43 +8,130 @@
 #include <vector>
 
 #include "device/CVendorDevice.h"
+#include "link/CUartLink.h"
 #include "tests/support/CCapturedOperator.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CChipTest.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The chip answers a read only after its time-out; that answer then comes in
-// while the next read of the same opcode, at another address, waits for its own.
-using VendorDeviceStaleAnswer = CChipTest;
+class StaleAnswer : public CChipTest {
+protected:
+    SimFault Fault(SimFault::Kind kind, int commandIndex, int gapMs = 0)
+    {
+        SimFault fault;
+        fault.kind = kind;
+        fault.commandIndex = commandIndex;
+        fault.gapMs = gapMs;
+        return fault;
+    }
 
-TEST_F(VendorDeviceStaleAnswer, ReadNeverTakesTheLateAnswerToAnEarlierReadAsItsOwn)
+    CCapturedOperator m_op;
+};
+
+// A script retries after a time-out: the late answer to the first write comes
+// in after the second run began, and the chip refuses the second write.
+TEST_F(StaleAnswer, ARefusedWriteIsNotConfirmedByTheLateAnswerToAnEarlierOne)
 {
-    CSimChip& chip = Chip();
-    chip.SetEeprom(0x0000, Bytes(16, 0x11));
-    chip.SetEeprom(0x0100, Bytes(16, 0x22));
-    SimFault late;
-    late.kind = SimFault::Kind::Late;
-    late.commandIndex = 0;
-    // Half a time-out after the first read gave up: the next read is sent by
-    // then, even on a loaded machine, and is still waiting for its answer.
-    late.gapMs = static_cast<int>(COMMAND_TIMEOUT_MS * 3 / 2);
-    chip.AddFault(late);
+    Chip().SetEeprom(0x0010, Bytes {0x77});
+    Chip().AddFault(Fault(SimFault::Kind::Late, 0, static_cast<int>(COMMAND_TIMEOUT_MS) + 300));
+    Chip().AddFault(Fault(SimFault::Kind::Status, 1));
+    const std::uint8_t first = 0xAA;
+    const std::uint8_t second = 0x55;
+    {
+        CVendorDevice run(LINK_UART, PortPath(), 115200, m_op);
+        EXPECT_FALSE(run.WriteEeprom(0x0000, 1, &first));
+    }
+    CVendorDevice next(LINK_UART, PortPath(), 115200, m_op);
+    EXPECT_FALSE(next.WriteEeprom(0x0010, 1, &second)) << "the chip refused it";
+    EXPECT_EQ(Chip().Eeprom(0x0010, 1), Bytes {0x77});
+    EXPECT_EQ(Chip().Eeprom(0x0000, 1), Bytes {first}) << "the chip did store the first";
+}
 
-    CCapturedOperator op;
+// The chip sends each answer a second time, just before its next answer.
+TEST_F(StaleAnswer, ARepeatedAnswerDoesNotConfirmTheRefusedLastWrite)
+{
+    SimFault twice = Fault(SimFault::Kind::Twice, -1);
+    twice.times = -1;
+    Chip().AddFault(twice);
+    Chip().AddFault(Fault(SimFault::Kind::Status, 2));
+    CVendorDevice device(LINK_UART, PortPath(), 115200, m_op);
+    const Bytes data = {0x01, 0x02, 0x03};
+    EXPECT_TRUE(device.WriteEeprom(0x0100, 1, &data[0]));
+    EXPECT_TRUE(device.WriteEeprom(0x0101, 1, &data[1]));
+    EXPECT_FALSE(device.WriteEeprom(0x0102, 1, &data[2])) << "the chip refused the last";
+}
+
+// A read times out; its answer comes in while the next read, of another range, waits.
+TEST_F(StaleAnswer, AReadPassesOverTheLateAnswerToAnEarlierReadAndTakesItsOwn)
+{
+    Chip().SetEeprom(0x0000, Bytes(16, 0x11));
+    Chip().SetEeprom(0x0100, Bytes(16, 0x22));
+    Chip().AddFault(Fault(SimFault::Kind::Late, 0, static_cast<int>(COMMAND_TIMEOUT_MS * 3 / 2)));
     std::uint8_t out[RETURN_PARAMS_CAPACITY] = {};
     {
-        CVendorDevice first(LINK_UART, chip.SlavePath(), 115200, op);
+        CVendorDevice first(LINK_UART, PortPath(), 115200, m_op);
         ASSERT_FALSE(first.ReadEeprom(0x0100, 16, out));
     }
-    CVendorDevice next(LINK_UART, chip.SlavePath(), 115200, op);
-    std::fill(std::begin(out), std::end(out), 0xEE);
-    EXPECT_FALSE(next.ReadEeprom(0x0000, 16, out)) << "the answer echoes 0100, not 0000";
-    EXPECT_EQ(Bytes(std::begin(out), std::end(out)), Bytes(RETURN_PARAMS_CAPACITY, 0xEE));
-    // The chip is answering again.
+    CVendorDevice next(LINK_UART, PortPath(), 115200, m_op);
     ASSERT_TRUE(next.ReadEeprom(0x0000, 16, out));
-    EXPECT_EQ(Bytes(out + READ_DATA_SKIP, out + READ_DATA_SKIP + 16), chip.Eeprom(0x0000, 16));
+    EXPECT_EQ(Bytes(out + READ_DATA_SKIP, out + READ_DATA_SKIP + 16), Bytes(16, 0x11));
 }
+
+// The stale answer comes in ahead of the read's own, on the same line.
+TEST_F(StaleAnswer, AReadPassesOverAnAnswerEchoingAnotherRange)
+{
+    Chip().SetEeprom(0x0200, Bytes {0x31, 0x32, 0x33, 0x34});
+    SimFault stale = Fault(SimFault::Kind::Garbage, 0);
+    stale.garbage = {0x04, 0x0E, 0x0B, 0x01, 0x29, 0xFC, 0x00, 0x01, 0x00, 0x04, 0x22, 0x22, 0x22, 0x22};
+    Chip().AddFault(stale);
+    CVendorDevice device(LINK_UART, PortPath(), 115200, m_op);
+    std::uint8_t out[RETURN_PARAMS_CAPACITY] = {};
+    ASSERT_TRUE(device.ReadEeprom(0x0200, 4, out));
+    EXPECT_EQ(Bytes(out + READ_DATA_SKIP, out + READ_DATA_SKIP + 4), (Bytes {0x31, 0x32, 0x33, 0x34}));
+}
+
+// Which events answer a command, as the USB link takes them too.
+struct EventCase {
+    const char* name;
+    Bytes event;       // on the line in the same write as the chip's own answer
+    bool behind;       // behind it (the later of two answers is the command's), else ahead of it
+    bool theChipsOwn;  // whether the answer handed on is the chip's own
+};
+void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+
+class StaleAnswerEvents : public StaleAnswer, public ::testing::WithParamInterface<EventCase> {};
+
+TEST_P(StaleAnswerEvents, AreTakenByTheOneRule)
+{
+    SimFault ahead = Fault(SimFault::Kind::Garbage, 0);
+    ahead.garbage = GetParam().event;
+    ahead.garbageOffset = GetParam().behind ? 1000 : -1;
+    Chip().AddFault(ahead);
+    CUartLink link(PortPath(), 115200, m_op);
+    const Bytes command = {0x29, 0xFC, 0x03, 0x00, 0x00, 0x04};
+    std::uint8_t response[RESPONSE_BUFFER_SIZE] = {};
+    int length = 0;
+    // A time-out far above the test's own length shows an answer taken at once.
+    ASSERT_TRUE(link.Send(command.data(), static_cast<int>(command.size()), response, &length, 600000));
+    EXPECT_EQ(response[0] == 0x0E && length == 2 + 11, GetParam().theChipsOwn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, StaleAnswerEvents,
+    ::testing::Values(
+        // Another event code whose bytes 3 to 5 match is this command's answer.
+        EventCase {"OtherCodeWithTheEcho", {0x04, 0x05, 0x04, 0x00, 0x29, 0xFC, 0x00}, true, false},
+        // A Command Status that refuses the command answers it: no Command Complete follows.
+        EventCase {"RefusingStatus", {0x04, 0x0F, 0x04, 0x01, 0x01, 0x29, 0xFC}, true, false},
+        // One that took it: the Command Complete after it is the answer.
+        EventCase {"PendingStatus", {0x04, 0x0F, 0x04, 0x00, 0x01, 0x29, 0xFC}, false, true},
+        EventCase {"PendingStatusBehind", {0x04, 0x0F, 0x04, 0x00, 0x01, 0x29, 0xFC}, true, true},
+        // Another program's or command's events are passed over.
+        EventCase {"OtherOpcodeBehind", {0x04, 0x0E, 0x04, 0x01, 0x03, 0x0C, 0x00}, true, true},
+        EventCase {"StatusForAnotherOpcode", {0x04, 0x0F, 0x04, 0x01, 0x01, 0x27, 0xFC}, false, true}),
+    CaseName);
 
 } // namespace

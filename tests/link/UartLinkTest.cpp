@@ -21,15 +21,22 @@ TEST_F(UartLink, SendsTheCommandBehindTheIndicatorAndTracesBothPackets)
     EXPECT_EQ(m_chip->Commands(), std::vector<Bytes> {command});
     EXPECT_EQ(Response(), ReadAnswer(0x0000, 0x10));
 
+    // The connection's first command comes after the one that brings the line in step.
     const auto packets = trace.Packets();
-    ASSERT_EQ(packets.size(), 2u);
+    ASSERT_EQ(packets.size(), 4u);
     EXPECT_FALSE(packets[0].received);
-    EXPECT_EQ(packets[0].bytes, (Bytes {0x01, 0x29, 0xFC, 0x03, 0x00, 0x00, 0x10}));
+    EXPECT_EQ(packets[0].bytes, (Bytes {0x01, 0x01, 0x10, 0x00}));
     EXPECT_TRUE(packets[1].received);
+    EXPECT_EQ(Bytes(packets[1].bytes.begin(), packets[1].bytes.begin() + 7),
+              (Bytes {0x04, 0x0E, 0x0C, 0x01, 0x01, 0x10, 0x00}));
+    EXPECT_FALSE(packets[2].received);
+    EXPECT_EQ(packets[2].bytes, (Bytes {0x01, 0x29, 0xFC, 0x03, 0x00, 0x00, 0x10}));
+    EXPECT_TRUE(packets[3].received);
     Bytes event = {0x04};
     const Bytes answer = ReadAnswer(0x0000, 0x10);
     event.insert(event.end(), answer.begin(), answer.end());
-    EXPECT_EQ(packets[1].bytes, event);
+    EXPECT_EQ(packets[3].bytes, event);
+    EXPECT_EQ(m_chip->StandardCommands(), std::vector<Bytes> {(Bytes {0x01, 0x10, 0x00})});
     EXPECT_TRUE(m_op.Texts().empty());
 }
 
@@ -78,7 +85,7 @@ TEST_F(UartLink, PassesOverAnAnswerToAnotherCommand)
     CUartLink link(m_chip->SlavePath(), 115200, m_op, &trace);
     ASSERT_TRUE(Send(link, ReadCommand(0x0020, 8)));
     EXPECT_EQ(Response(), ReadAnswer(0x0020, 8));
-    EXPECT_EQ(trace.Packets().size(), 3u); // the command and both events
+    EXPECT_EQ(trace.Packets().size(), 5u); // the synchronisation, the command and both events
 }
 
 TEST_F(UartLink, HandsOnAnAnswerWithAFailedStatusAtOnce)
@@ -98,7 +105,8 @@ TEST_F(UartLink, FailsAtOnceOnAnEventTooLongForTheResponseBuffer)
 {
     SimFault overLong;
     overLong.kind = SimFault::Kind::Garbage;
-    overLong.garbage = {0x04, 0x0E, 0xFF};
+    // It names the read it answers, so it is that read's answer, and cannot be kept.
+    overLong.garbage = {0x04, 0x0E, 0xFF, 0x01, 0x29, 0xFC, 0x00};
     overLong.garbage.resize(3 + 255, 0x29);
     m_chip->AddFault(overLong);
     CUartLink link(m_chip->SlavePath(), 115200, m_op);

@@ -16,7 +16,7 @@ struct CWeight {
 // Quick faults first; NoAnswer and WrongEcho always cost a time-out.
 const CWeight WEIGHTS[] = {
     {Kind::Status, 14},  {Kind::ShortData, 9}, {Kind::EventCode, 9}, {Kind::Split, 16}, {Kind::Late, 12},
-    {Kind::Garbage, 8},  {Kind::HangUp, 6},    {Kind::NoAnswer, 1},  {Kind::WrongEcho, 1},
+    {Kind::Garbage, 8},  {Kind::HangUp, 6},    {Kind::NoAnswer, 1},  {Kind::WrongEcho, 1}, {Kind::Twice, 8},
 };
 
 // A late answer normally comes well inside the time-out; now and then past it.
@@ -34,7 +34,7 @@ const std::uint16_t STRAY_OPCODES[] = {OP_READ_MEMORY, OP_WRITE_MEMORY, OP_WRITE
                                        OP_DEFAULTS_STEP1, OP_DEFAULTS_STEP2, OP_DEFAULTS_STEP3, OP_CLEAR_PREPARE};
 
 const char* const KIND_NAMES[] = {"NoAnswer", "Status", "WrongEcho", "EventCode", "ShortData",
-                                  "Split",    "Late",   "Garbage",   "HangUp"};
+                                  "Split",    "Late",   "Garbage",   "HangUp",    "Twice"};
 
 } // namespace
 
@@ -99,6 +99,7 @@ SimFault CFaultPicker::Make(Kind kind, int commandIndex, int readBytes)
     case Kind::NoAnswer:
     case Kind::WrongEcho:
     case Kind::HangUp:
+    case Kind::Twice:
         break;
     }
     return fault;

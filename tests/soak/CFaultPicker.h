@@ -30,7 +30,7 @@ public:
 
     static std::string Name(const SimFault& fault);
 
-    static constexpr int KIND_COUNT = 9;
+    static constexpr int KIND_COUNT = 10;
     static int KindIndex(SimFault::Kind kind) { return static_cast<int>(kind); }
     static const char* KindName(int index);
 

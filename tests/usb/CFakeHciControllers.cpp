@@ -6,8 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-CFakeController::CFakeController(int descriptor, Script script)
-    : m_descriptor(descriptor), m_script(std::move(script)), m_thread(&CFakeController::Serve, this)
+CFakeController::CFakeController(int descriptor, Script script, bool answersVersion)
+    : m_descriptor(descriptor), m_script(std::move(script)), m_answersVersion(answersVersion),
+      m_thread(&CFakeController::Serve, this)
 {
 }
 
@@ -35,6 +36,18 @@ std::vector<Bytes> CFakeController::Packets() const
     return m_packets;
 }
 
+int CFakeController::VersionReads() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_versionReads;
+}
+
+void CFakeController::DeliverAheadOfNextAnswer(const Bytes& read)
+{
+    std::lock_guard lock(m_mutex);
+    m_aheadOfNext.push_back(read);
+}
+
 bool CFakeController::WaitForPackets(std::size_t n) const
 {
     std::unique_lock lock(m_mutex);
@@ -49,10 +62,29 @@ void CFakeController::Serve()
         if (n <= 0)
             return;
         const Bytes packet(buffer, buffer + n);
+        // Read Local Version Information is the controller's own, answered as a
+        // real one does, ahead of any repeat the script has in store.
+        if (packet == Bytes {0x01, 0x01, 0x10, 0x00}) {
+            std::vector<Bytes> ahead;
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_versionReads;
+                ahead.swap(m_aheadOfNext);
+            }
+            for (const Bytes& read : ahead)
+                Deliver(read);
+            if (m_answersVersion)
+                Deliver(EventPacket(CompleteEvent(0x1001, {0x06, 0x00, 0x00, 0x06, 0xFF, 0xFF, 0x00, 0x00})));
+            continue;
+        }
+        std::vector<Bytes> ahead;
         {
             std::lock_guard lock(m_mutex);
             m_packets.push_back(packet);
+            ahead.swap(m_aheadOfNext);
         }
+        for (const Bytes& read : ahead)
+            Deliver(read);
         m_arrived.notify_all();
         if (!m_script)
             continue;
@@ -82,7 +114,7 @@ NativeHandle CFakeProvider::OpenController(int index)
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
         return NO_CONTROLLER;
-    m_set->opened.push_back(std::make_shared<CFakeController>(ends[1], m_set->script));
+    m_set->opened.push_back(std::make_shared<CFakeController>(ends[1], m_set->script, m_set->answersVersion));
     return ends[0];
 }
 

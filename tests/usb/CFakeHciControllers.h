@@ -20,7 +20,7 @@ public:
     // The reads to deliver for one packet from the link (each a whole packet, type byte first).
     using Script = std::function<std::vector<Bytes>(const Bytes& packet, CFakeController& controller)>;
 
-    CFakeController(int descriptor, Script script);
+    CFakeController(int descriptor, Script script, bool answersVersion = true);
     ~CFakeController();
 
     CFakeController(const CFakeController&) = delete;
@@ -31,7 +31,12 @@ public:
     // The controller goes away: the link's end sees its descriptor fail.
     void HangUp();
 
+    // The packets from the link, without the Read Local Version Information
+    // that brings the link in step, which the controller answers itself.
     std::vector<Bytes> Packets() const;
+    int VersionReads() const;
+    // Delivers the read when the next command comes in, before its answer.
+    void DeliverAheadOfNextAnswer(const Bytes& read);
     // Waits until n packets have come in (false if they do not within a few seconds).
     bool WaitForPackets(std::size_t n) const;
 
@@ -40,9 +45,12 @@ private:
 
     const int m_descriptor;
     Script m_script;
+    const bool m_answersVersion;
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_arrived;
     std::vector<Bytes> m_packets;
+    int m_versionReads = 0;
+    std::vector<Bytes> m_aheadOfNext;
     std::thread m_thread;
 };
 
@@ -56,6 +64,8 @@ struct CFakeControllerSet {
     CFakeController::Script script;
     std::vector<std::shared_ptr<CFakeController>> opened;
     bool refuseWrites = false;
+    // False: the controllers leave Read Local Version Information unanswered.
+    bool answersVersion = true;
     // Runs after the command went out, before the write returns to the link.
     std::function<void(int linkEnd)> afterWrite;
 

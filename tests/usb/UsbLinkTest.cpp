@@ -190,14 +190,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Bytes behind the event in the same packet are no event of their own.
         Delivery {"TrailingBytesDropped", STEP1_COMMAND,
                   {EventPacket({0x0E, 0x04, 0x01, 0x2C, 0xFC, 0x00, 0x0E, 0x04})}, {0x0E, 0x04, 0x01, 0x2C, 0xFC, 0x00}},
-        // A Command Status answers the command too (the connection then finds it no success).
+        // A Command Status that refuses the command answers it (the connection then finds it no success).
         Delivery {"CommandStatus", READ_COMMAND, {EventPacket({0x0F, 0x04, 0x01, 0x01, 0x29, 0xFC})},
                   {0x0F, 0x04, 0x01, 0x01, 0x29, 0xFC}},
+        // One that took it without error is passed over: its Command Complete follows.
+        Delivery {"PendingStatusThenComplete", READ_COMMAND,
+                  {EventPacket({0x0F, 0x04, 0x00, 0x01, 0x29, 0xFC}), EventPacket(ReadAnswer())}, ReadAnswer()},
+        // Another event code whose bytes 3 to 5 match is accepted, as on the serial link.
+        Delivery {"OtherCodeWithTheEcho", STEP1_COMMAND, {EventPacket({0x05, 0x04, 0x00, 0x2C, 0xFC, 0x00})},
+                  {0x05, 0x04, 0x00, 0x2C, 0xFC, 0x00}},
         // Answers to other programs' commands and other events come first and are passed over.
         Delivery {"OthersPassedOver", READ_COMMAND,
                   {EventPacket(CompleteEvent(0x0C03)), EventPacket({0x0F, 0x04, 0x00, 0x01, 0x14, 0x0C}),
                    EventPacket({0x0E, 0x04, 0x01, 0x29, 0xFD, 0x00}), EventPacket({0x0F, 0x04, 0x00, 0x01, 0xFC, 0x29}),
-                   EventPacket({0x05, 0x04, 0x00, 0x29, 0xFC, 0x00}), Packet(0x02, ReadAnswer(0x10)),
+                   EventPacket({0x05, 0x04, 0x00, 0x40, 0x00, 0x13}), Packet(0x02, ReadAnswer(0x10)),
                    EventPacket(ReadAnswer())},
                   ReadAnswer()}),
     CaseName);
@@ -339,7 +345,10 @@ TEST_F(UsbLinkTest, TheTraceSeesEveryPacketWithItsType)
         auto link = MakeLink(&trace);
         ASSERT_TRUE(Send(*link, READ_COMMAND));
     }
+    // The first command of the connection comes after the one that brings the link in step.
     const std::vector<std::pair<bool, Bytes>> expected = {
+        {false, {0x01, 0x01, 0x10, 0x00}},
+        {true, EventPacket(CompleteEvent(0x1001, {0x06, 0x00, 0x00, 0x06, 0xFF, 0xFF, 0x00, 0x00}))},
         {false, Packet(0x01, READ_COMMAND)}, {true, EventPacket(CompleteEvent(0x0C03))}, {true, EventPacket(ReadAnswer())}};
     EXPECT_EQ(trace.Packets(), expected);
 }
@@ -354,6 +363,98 @@ TEST_F(UsbLinkTest, CloseOnALinkNeverOpenedTouchesNothing)
     EXPECT_TRUE(m_set->Attempts().empty());
     EXPECT_TRUE(m_op.Texts().empty());
     ExpectNothingLeft();
+}
+
+} // namespace
+
+namespace {
+
+const Bytes WRITE_COMMAND = {0x27, 0xFC, 0x04, 0x00, 0x10, 0x01, 0x55};
+
+Bytes RefusedEvent(std::uint16_t opcode)
+{
+    Bytes event = CompleteEvent(opcode);
+    event[5] = 0x01;
+    return event;
+}
+
+// The late answer to a write that timed out comes in after the next command
+// went out; the chip refuses that next write.
+TEST_F(UsbLinkTest, ARefusedWriteIsNotConfirmedByTheLateAnswerToAnEarlierOne)
+{
+    int writes = 0;
+    m_set->script = [&writes](const Bytes&, CFakeController&) -> std::vector<Bytes> {
+        return ++writes == 1 ? std::vector<Bytes> {} : std::vector<Bytes> {EventPacket(RefusedEvent(0xFC27))};
+    };
+    auto link = MakeLink();
+    EXPECT_FALSE(Send(*link, WRITE_COMMAND, 100));
+    m_set->Last()->DeliverAheadOfNextAnswer(EventPacket(CompleteEvent(0xFC27)));
+    ASSERT_TRUE(Send(*link, WRITE_COMMAND));
+    EXPECT_EQ(Response(), RefusedEvent(0xFC27)) << "the chip's own answer, not the late success";
+    // Once when opened, once after the time-out.
+    EXPECT_EQ(m_set->Last()->VersionReads(), 2);
+}
+
+// A read times out; its answer, for another range, comes in after the next read went out.
+TEST_F(UsbLinkTest, AReadPassesOverTheLateAnswerToAnEarlierReadAndTakesItsOwn)
+{
+    int reads = 0;
+    m_set->script = [&reads](const Bytes&, CFakeController&) -> std::vector<Bytes> {
+        return ++reads == 1 ? std::vector<Bytes> {} : std::vector<Bytes> {EventPacket(ReadAnswer())};
+    };
+    auto link = MakeLink();
+    const Bytes other = {0x29, 0xFC, 0x03, 0x01, 0x00, 0x10};
+    EXPECT_FALSE(Send(*link, other, 100));
+    Bytes stale = ReadAnswer(0x60);
+    stale[7] = 0x01; // it echoes 0100
+    m_set->Last()->DeliverAheadOfNextAnswer(EventPacket(stale));
+    ASSERT_TRUE(Send(*link, READ_COMMAND));
+    EXPECT_EQ(Response(), ReadAnswer());
+}
+
+// On the same controller, an answer echoing another range comes just ahead of the read's own.
+TEST_F(UsbLinkTest, AReadPassesOverAnAnswerEchoingAnotherRange)
+{
+    Bytes stale = ReadAnswer(0x60);
+    stale[7] = 0x01;
+    m_set->script = Always({EventPacket(stale), EventPacket(ReadAnswer())});
+    auto link = MakeLink();
+    // What the device connection asks of a read's answer: the echo ahead of its data.
+    const Bytes own = ReadAnswer();
+    const CAnswerEcho echo {6, 3, own.data() + 6};
+    m_length = -1;
+    ASSERT_TRUE(link->Send(READ_COMMAND.data(), static_cast<int>(READ_COMMAND.size()), m_response.data(), &m_length,
+                           2000, echo));
+    EXPECT_EQ(Response(), ReadAnswer());
+}
+
+// The production line brings the link in step on its own before a retry.
+TEST_F(UsbLinkTest, SynchroniseOnRequestAsksTheControllerAgain)
+{
+    auto link = MakeLink();
+    ASSERT_TRUE(Send(*link, STEP1_COMMAND));
+    EXPECT_TRUE(link->Synchronise());
+    EXPECT_EQ(m_set->Last()->VersionReads(), 2);
+}
+
+// A controller that does not answer Read Local Version Information gets its
+// commands as before, after one short wait; it is not asked again on this
+// connection, also not after a time-out.
+TEST_F(UsbLinkTest, AChipThatIgnoresTheSynchronisationStillGetsItsCommands)
+{
+    m_set->answersVersion = false;
+    int commands = 0;
+    m_set->script = [&commands](const Bytes& packet, CFakeController& controller) -> std::vector<Bytes> {
+        if (++commands == 2)
+            return {};
+        return AnswerEachCommand(packet, controller);
+    };
+    auto link = MakeLink();
+    ASSERT_TRUE(Send(*link, STEP1_COMMAND));
+    EXPECT_FALSE(Send(*link, STEP1_COMMAND, 100));
+    ASSERT_TRUE(Send(*link, STEP1_COMMAND));
+    EXPECT_EQ(m_set->Last()->VersionReads(), 1);
+    EXPECT_EQ(m_set->Last()->Packets().size(), 3u);
 }
 
 } // namespace

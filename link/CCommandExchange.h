@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "link/CManualResetEvent.h"
+#include "link/HciPacket.h"
+
+// One command and its answer, the same for every link: the command in flight,
+// the caller's buffers, the rule that picks its answer out of whatever the
+// transport assembles, and keeping the link in step. The link keeps only its
+// transport (framing, threads, descriptors) and hands over every complete event.
+//
+// In step: before the first command of a connection, after a command timed
+// out, and after an answer to an earlier command came in late, the next
+// command is preceded by one Read Local Version Information; everything that
+// arrives before its answer is dropped. A chip that does not answer it within
+// SYNC_TIMEOUT_MS is not asked again on this connection.
+class CCommandExchange {
+public:
+    // Under the lock: forget what waits from before and any event half
+    // assembled, and ready the command for the transport.
+    using Prepare = std::function<void(const std::uint8_t* command, int length)>;
+    // Outside the lock: put the readied command on its way; false when that
+    // failed at once (the link has told the operator), so no answer is awaited.
+    using Put = std::function<bool()>;
+
+    CCommandExchange(Prepare prepare, Put put, CManualResetEvent& linkDown);
+
+    CCommandExchange(const CCommandExchange&) = delete;
+    CCommandExchange& operator=(const CCommandExchange&) = delete;
+
+    // A new connection: nothing is known of what the line still carries.
+    void Connected();
+    // The command, after bringing the link in step if it may not be; true when
+    // its answer (AnswerTo) came within timeoutMs, its size then in *responseLength.
+    bool Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
+              std::uint32_t timeoutMs, const CAnswerEcho& echo = {});
+    // Brings the link in step now; true when the chip answered within SYNC_TIMEOUT_MS.
+    bool Synchronise();
+
+    // The transport's side, under Mutex(): each event is assembled into
+    // EventBuffer() (RESPONSE_BUFFER_SIZE bytes) and handed over with Take,
+    // whose size may exceed the buffer. True when that settled the command in
+    // flight; the transport then calls Wake outside the lock.
+    std::mutex& Mutex() { return m_mutex; }
+    std::uint8_t* EventBuffer() { return m_event; }
+    bool Take(int size);
+    void Wake() { m_answered.Set(); }
+
+private:
+    enum class State { Idle, Waiting, Answered, Failed };
+
+    bool Exchange(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
+                  std::uint32_t timeoutMs, const CAnswerEcho& echo, bool synchronising);
+    // Whether the event answers the command before this one: it came late.
+    bool AnswersTheCommandBefore(int size) const;
+
+    const Prepare m_prepare;
+    const Put m_put;
+    CManualResetEvent& m_linkDown;
+    CManualResetEvent m_answered;
+
+    std::mutex m_mutex;
+    State m_state = State::Idle;
+    std::uint16_t m_opcode = 0;
+    std::uint16_t m_opcodeBefore = 0;
+    bool m_synchronising = false;
+    CAnswerEcho m_echo;
+    std::uint8_t* m_response = nullptr;
+    int* m_responseLength = nullptr;
+    std::uint8_t m_event[RESPONSE_BUFFER_SIZE] = {};
+    bool m_inStep = false;
+    bool m_syncUnanswered = false;
+    // The last command could not be sent (the caller's thread only).
+    bool m_putFailed = false;
+};
