@@ -21,13 +21,14 @@ constexpr int SIZE_1K = 0;
 // What brings the link in step: HCI Read Local Version Information.
 const Bytes READ_LOCAL_VERSION = {0x01, 0x10, 0x00};
 
-// The faults that hit one of the unit's own commands, not a synchronisation.
+// The faults that hit one of the unit's commands: the chip's faults play on its
+// vendor commands only, never on the synchronisation.
 int FaultsOnUnitCommands(const CSimChip& chip, const std::set<int>& indices)
 {
     const auto commands = chip.Commands();
     int n = 0;
     for (int at : indices)
-        n += at < static_cast<int>(commands.size()) && commands[static_cast<std::size_t>(at)] != READ_LOCAL_VERSION;
+        n += at < static_cast<int>(commands.size());
     return n;
 }
 
@@ -130,17 +131,17 @@ TEST_F(ProgramUnitTest, WritesTheTableTheAddressAndTheNameThenReadsEverythingBac
     EXPECT_EQ(m_chip->Eeprom(0, 1024), ProgrammedImage(m_table, POOL_FIRST, "TLV-0001"));
     EXPECT_EQ(Handed(), 1u);
 
-    // The steps in their order: the link in step, the address as found, 13 runs,
-    // the address, the name, 8 reads back.
+    // The steps in their order, after the link was brought in step once: the
+    // address as found, 13 runs, the address, the name, 8 reads back.
+    EXPECT_EQ(m_chip->StandardCommands(), std::vector<Bytes> {READ_LOCAL_VERSION});
     const auto commands = m_chip->Commands();
-    ASSERT_EQ(commands.size(), 1u + 1 + 13 + 1 + 1 + 8);
-    EXPECT_EQ(commands[0], READ_LOCAL_VERSION);
-    EXPECT_EQ(commands[1], ReadCommand(0x29, 0, 6));
-    EXPECT_EQ(commands[2], WriteCommand(0x27, 0, Bytes(m_table.begin(), m_table.begin() + 80)));
-    EXPECT_EQ(commands[15], WriteCommand(0x27, 0, {0x00, 0x00, 0x10, 0x7D, 0x1A, 0x00}));
-    EXPECT_EQ(commands[16], WriteCommand(0x27, 0x0B, {'T', 'L', 'V', '-', '0', '0', '0', '1', 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(commands.size(), 1u + 13 + 1 + 1 + 8);
+    EXPECT_EQ(commands[0], ReadCommand(0x29, 0, 6));
+    EXPECT_EQ(commands[1], WriteCommand(0x27, 0, Bytes(m_table.begin(), m_table.begin() + 80)));
+    EXPECT_EQ(commands[14], WriteCommand(0x27, 0, {0x00, 0x00, 0x10, 0x7D, 0x1A, 0x00}));
+    EXPECT_EQ(commands[15], WriteCommand(0x27, 0x0B, {'T', 'L', 'V', '-', '0', '0', '0', '1', 0, 0, 0, 0, 0, 0, 0, 0}));
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(commands[17 + i], ReadCommand(0x29, static_cast<std::uint16_t>(128 * i), 128));
+        EXPECT_EQ(commands[16 + i], ReadCommand(0x29, static_cast<std::uint16_t>(128 * i), 128));
 
     EXPECT_TRUE(m_record.ok);
     EXPECT_EQ(m_record.addressBefore, "56:34:12:EE:FF:C0");
@@ -251,7 +252,7 @@ TEST_F(ProgramUnitTest, AFailedVerificationKeepsTheAddressInTheRecord)
     EXPECT_EQ(lines[0]["addressAfter"], "00:1A:7D:10:00:00");
 }
 
-// A fault of the chip on one of the unit's 25 commands (the first brings the link in step).
+// A fault of the chip on one of the unit's 24 commands.
 struct CUnitFault {
     const char* name;
     SimFault::Kind kind;
@@ -286,22 +287,22 @@ TEST_P(UnitFaultTest, IsRiddenOutWithARetry)
     // and read back before the unit goes on.
     const auto commands = m_chip->Commands();
     const auto at = static_cast<std::size_t>(GetParam().commandIndex);
-    EXPECT_EQ(commands[at + 1], READ_LOCAL_VERSION);
-    EXPECT_EQ(commands[at + 2], commands[at]);
+    EXPECT_EQ(m_chip->StandardCommands(), (std::vector<Bytes> {READ_LOCAL_VERSION, READ_LOCAL_VERSION}));
+    EXPECT_EQ(commands[at + 1], commands[at]);
     if (commands[at][0] == 0x27) {
         const std::uint16_t address = static_cast<std::uint16_t>(commands[at][3] << 8 | commands[at][4]);
-        EXPECT_EQ(commands[at + 3], ReadCommand(0x29, address, commands[at][5]));
+        EXPECT_EQ(commands[at + 2], ReadCommand(0x29, address, commands[at][5]));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnitFaultTest,
-    testing::Values(CUnitFault{"AddressReadRefused", SimFault::Kind::Status, 1, "read-address"},
-                    CUnitFault{"TableRunRefused", SimFault::Kind::Status, 6, "write-table"},
-                    CUnitFault{"LastTableRunEchoesAnother", SimFault::Kind::WrongEcho, 14, "write-table"},
-                    CUnitFault{"AddressWriteRefused", SimFault::Kind::Status, 15, "write-address"},
-                    CUnitFault{"NameWriteUnanswered", SimFault::Kind::NoAnswer, 16, "write-name"},
-                    CUnitFault{"ReadBackRefused", SimFault::Kind::Status, 21, "verify"}),
+    testing::Values(CUnitFault{"AddressReadRefused", SimFault::Kind::Status, 0, "read-address"},
+                    CUnitFault{"TableRunRefused", SimFault::Kind::Status, 5, "write-table"},
+                    CUnitFault{"LastTableRunEchoesAnother", SimFault::Kind::WrongEcho, 13, "write-table"},
+                    CUnitFault{"AddressWriteRefused", SimFault::Kind::Status, 14, "write-address"},
+                    CUnitFault{"NameWriteUnanswered", SimFault::Kind::NoAnswer, 15, "write-name"},
+                    CUnitFault{"ReadBackRefused", SimFault::Kind::Status, 20, "verify"}),
     [](const testing::TestParamInfo<CUnitFault>& info) { return std::string(info.param.name); });
 
 // Faults at random commands, several per unit: with as many retries as faults
@@ -309,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProgramUnitTest, RandomFaultsAreRiddenOutAndCounted)
 {
     std::mt19937 random(1612);
-    std::uniform_int_distribution<int> index(0, 24);
+    std::uniform_int_distribution<int> index(0, 23);
     // Mostly refusals; an answer for another command costs a time-out.
     std::uniform_int_distribution<int> kind(0, 3);
     for (int unit = 0; unit < 4; ++unit) {
@@ -332,7 +333,7 @@ TEST_F(ProgramUnitTest, RandomFaultsAreRiddenOutAndCounted)
     // Without retries every such unit fails, and says where.
     m_chip->SetEeprom(0, CSimChip::DefaultImage());
     m_chip->ClearCommands();
-    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 1 + index(random) % 24));
+    m_chip->AddFault(FaultAt(SimFault::Kind::Status, index(random)));
     m_request.retries = 0;
     EXPECT_EQ(Program(), ProcedureResult::Failed);
     EXPECT_FALSE(m_record.step.empty());
