@@ -347,15 +347,15 @@ TEST_F(ProgramUnitTest, RandomFaultsAreRiddenOutAndCounted)
 TEST_F(ProgramUnitTest, EachCommandHasItsOwnRetries)
 {
     m_request.retries = 1;
-    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 1));  // the address read
-    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 6));  // a table run, after the retry's two commands
+    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 0));  // the address read
+    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 4));  // a table run, after the retried read
     ASSERT_EQ(Program(), ProcedureResult::Done) << m_record.step << ": " << m_record.message << " " << m_record.retries;
     EXPECT_EQ(m_record.retries, 2);
 
     m_chip->SetEeprom(0, CSimChip::DefaultImage());
     m_chip->ClearCommands();
-    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 1));  // the address read
-    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 3));  // the same read again, after the link was brought in step
+    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 0));  // the address read
+    m_chip->AddFault(FaultAt(SimFault::Kind::Status, 1));  // the same read again, after the link was brought in step
     EXPECT_EQ(Program(), ProcedureResult::Failed);
     EXPECT_EQ(m_record.step, "read-address");
     EXPECT_EQ(m_record.retries, 1);
@@ -389,8 +389,9 @@ TEST_F(ProgramUnitTest, AStopOnRequestEndsBetweenTwoCommandsAndTakesNoAddress)
     ctx.interrupt = &request;
     EXPECT_EQ(ProgramUnit(ctx, m_request, m_record), ProcedureResult::Interrupted);
     EXPECT_EQ(m_record.step, "write-table");
-    // The sync, the address read, then runs up to 400 bytes: five of 80.
-    EXPECT_EQ(m_chip->CommandCount(), 2u + 5);
+    // After the sync, the address read, then runs up to 400 bytes: five of 80.
+    EXPECT_EQ(m_chip->StandardCommands().size(), 1u);
+    EXPECT_EQ(m_chip->CommandCount(), 1u + 5);
     EXPECT_EQ(Handed(), 0u);
     const auto lines = LogLines();
     ASSERT_EQ(lines.size(), 1u);
