@@ -3,6 +3,10 @@
 # renders without a warning.  man_page_test.sh MAN_DIR PROGRAM...
 set -u
 dir=$1; shift
+if ! command -v help2man >/dev/null 2>&1 && [ "${CI:-}" != true ]; then
+  echo "help2man is not installed: no manual pages to check"
+  exit 77
+fi
 status=0
 for program in "$@"; do
   name=$(basename "$program")
