@@ -29,12 +29,18 @@ std::string Listed(const std::vector<std::string>& values)
     return text;
 }
 
+template <typename Numbers>
+std::string NumberList(const Numbers& values)
+{
+    std::vector<std::string> texts;
+    for (std::uint32_t value : values)
+        texts.push_back(std::to_string(value));
+    return Listed(texts);
+}
+
 std::string BaudList()
 {
-    std::vector<std::string> values;
-    for (std::uint32_t baud : Speeds())
-        values.push_back(std::to_string(baud));
-    return Listed(values);
+    return NumberList(Speeds());
 }
 
 std::vector<std::string> SizeNames()
@@ -68,14 +74,6 @@ constexpr const char* PROGRAM_FOOTER =
     "     be read or is exhausted, a name template that cannot fit 16 bytes, a log that cannot be written\n"
     "  3  the read-back differed\n"
     "  4  the question was answered No";
-
-std::string NumberList(const std::vector<std::uint32_t>& values)
-{
-    std::vector<std::string> texts;
-    for (std::uint32_t value : values)
-        texts.push_back(std::to_string(value));
-    return Listed(texts);
-}
 
 // Numbers are taken as decimal digits and compared as written: "0xE1000",
 // "+115200", " 115200" and "01000" are no spellings of a speed or a variant.
