@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "device/VendorCommands.h"
 #include "sim/CSimChip.h"
 #include "tests/soak/CFaultPicker.h"
 #include "tests/support/CCapturedOperator.h"
@@ -96,6 +97,7 @@ int CSoakRunner::Run()
         m_report.Count(outcome, reached);
         for (const std::string& violation : outcome.violations)
             m_report.Violation(i, outcome, violation);
+        CheckWritesConfirmed(i, chip, outcome);
         CheckTimes(i, clock.Take(), start, end, outcome);
         CheckUsage(i, idle, outcome);
         if (i + 1 == WARM_UP_OPS)
@@ -123,6 +125,26 @@ int CSoakRunner::Run()
         return 2;
     }
     return m_report.Violations() == 0 ? 0 : 1;
+}
+
+void CSoakRunner::CheckWritesConfirmed(long index, const CSimChip& chip, const CSoakOutcome& outcome)
+{
+    if (outcome.result != ProcedureResult::Done)
+        return;
+    const auto commands = chip.Commands();
+    for (const SimFault& fault : outcome.faults) {
+        if (fault.commandIndex < 0 || fault.commandIndex >= static_cast<int>(commands.size()))
+            continue;
+        const auto& command = commands[static_cast<std::size_t>(fault.commandIndex)];
+        const bool write = command.size() >= 2 && command[1] == 0xFC && (command[0] == 0x27 || command[0] == 0x0A);
+        const bool unconfirmed = fault.kind == SimFault::Kind::Status || fault.kind == SimFault::Kind::NoAnswer ||
+                                 fault.kind == SimFault::Kind::WrongEcho || fault.kind == SimFault::Kind::HangUp ||
+                                 (fault.kind == SimFault::Kind::Late &&
+                                  fault.gapMs >= static_cast<int>(COMMAND_TIMEOUT_MS));
+        if (write && unconfirmed)
+            m_report.Violation(index, outcome,
+                               "a write the chip did not confirm was reported done: " + CFaultPicker::Name(fault));
+    }
 }
 
 void CSoakRunner::CheckTimes(long index, const std::vector<CCommandClock::Sent>& sent, SoakClock::time_point start,

@@ -32,6 +32,9 @@ private:
     void CheckTimes(long index, const std::vector<CCommandClock::Sent>& sent, SoakClock::time_point start,
                     SoakClock::time_point end, const CSoakOutcome& outcome);
     void CheckUsage(long index, const CProcessUsage& expected, const CSoakOutcome& outcome);
+    // A success that really happened: no write that the chip refused or never
+    // answered in time may end in a done operation.
+    void CheckWritesConfirmed(long index, const CSimChip& chip, const CSoakOutcome& outcome);
     bool WriteReport(const std::string& text) const;
 
     CSoakSettings m_settings;
