@@ -3,16 +3,19 @@
 // Send answers true exactly when the stream holds the answer (the first whole
 // event that echoes the command, or one too short to echo anything) before an
 // event too long for the response buffer, and then hands back that event.
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "device/VendorCommands.h"
 #include "link/CHciLink.h"
 #include "link/CManualResetEvent.h"
 #include "link/CSerialPort.h"
 #include "link/CUartLink.h"
+#include "link/HciPacket.h"
 #include "operator/CSilentOperator.h"
 #include "tests/fuzz/H4EventStream.h"
 
@@ -38,6 +41,17 @@ public:
     }
     int ReadAvailable(std::uint8_t* buffer, int capacity) override
     {
+        // The first write brings the line in step: a controller's answer to it,
+        // then nothing until the command goes out.
+        if (m_writes.load() == 1) {
+            static const std::uint8_t IN_STEP[] = {0x04, 0x0E, 0x04, 0x01, 0x01, 0x10, 0x00};
+            m_written.Reset();
+            if (m_inStepSent)
+                return 0;
+            m_inStepSent = true;
+            std::memcpy(buffer, IN_STEP, sizeof IN_STEP);
+            return static_cast<int>(sizeof IN_STEP);
+        }
         if (m_offset >= m_input.size)
             return -1;
         const std::size_t n = m_input.ChunkSize(m_chunk++, m_input.size - m_offset, static_cast<std::size_t>(capacity));
@@ -47,6 +61,7 @@ public:
     }
     bool Write(const std::uint8_t*, int, CManualResetEvent&) override
     {
+        ++m_writes;
         m_written.Set();
         return true;
     }
@@ -57,6 +72,8 @@ private:
     const CChunkedInput& m_input;
     std::atomic<bool> m_bOpen {false};
     CManualResetEvent m_written;
+    std::atomic<int> m_writes {0};
+    bool m_inStepSent = false;
     std::size_t m_offset = 0;
     std::size_t m_chunk = 0;
 };
@@ -90,16 +107,22 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const CChunkedInput input(data, size);
-    const CH4Event* answer = nullptr;
+    // The events that answer the command by the one rule, up to one too long to
+    // keep. Of answers that come in together the link takes the later, so any
+    // of them may be the one handed on.
+    std::vector<const CH4Event*> answers;
     const auto events = SplitH4Events(input.stream, input.size);
     for (const CH4Event& event : events) {
-        if (event.length > static_cast<std::size_t>(RESPONSE_BUFFER_SIZE))
-            break;
         const std::uint8_t* bytes = input.stream + event.start;
-        if (event.length <= 4 || (bytes[3] == READ_COMMAND[0] && bytes[4] == READ_COMMAND[1])) {
-            answer = &event;
-            break;
+        if (AnswerTo(bytes, static_cast<int>(event.length), OP_READ_EEPROM) != AnswerKind::Answer)
+            continue;
+        if (event.length > static_cast<std::size_t>(RESPONSE_BUFFER_SIZE)) {
+            // Ahead of every answer it fails the command; behind one it is passed over.
+            if (answers.empty())
+                break;
+            continue;
         }
+        answers.push_back(&event);
     }
 
     CSilentOperator op;
@@ -110,10 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CScriptedUartLink link(op, input);
         answered = link.Send(READ_COMMAND, sizeof READ_COMMAND, response.get(), &responseLength, NEVER_REACHED_MS);
     }
-    if (answered != (answer != nullptr))
+    if (answered != !answers.empty())
         std::abort();
-    if (answered && (static_cast<std::size_t>(responseLength) != answer->length ||
-                     std::memcmp(response.get(), input.stream + answer->start, answer->length) != 0))
-        std::abort();
+    if (answered) {
+        const bool known = std::any_of(answers.begin(), answers.end(), [&](const CH4Event* answer) {
+            return static_cast<std::size_t>(responseLength) == answer->length &&
+                   std::memcmp(response.get(), input.stream + answer->start, answer->length) == 0;
+        });
+        if (!known)
+            std::abort();
+    }
     return 0;
 }
