@@ -1,8 +1,8 @@
 // One command over the serial link, answered by any byte stream cut into
 // chunks of any sizes, through the link's real writer and reader threads:
-// Send answers true exactly when the stream holds the answer (the first whole
-// event that echoes the command, or one too short to echo anything) before an
-// event too long for the response buffer, and then hands back that event.
+// after the line was brought in step, Send answers true exactly when the
+// stream holds an answer by the one rule (AnswerTo) before an answer too long
+// for the response buffer, and then hands back one of the answers.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
