@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The file operations the address pool and the record log rely on, in the
@@ -18,7 +19,7 @@ public:
     bool Held(std::string& error) const;
 
 private:
-    int m_fd = -1;
+    std::intptr_t m_fd = -1; // a descriptor, or a handle on Windows
     std::string m_error;
 };
 

@@ -52,7 +52,7 @@ public:
     CChipLine m_line;
 
 private:
-    bool MakeTransport(std::string* error);
+    bool MakeTransport();
     void AddPath(const std::string& path);
 
     std::unique_ptr<CChipTransport> m_transport;
@@ -66,23 +66,22 @@ private:
     std::deque<std::string> m_slavePaths;
 };
 
-bool CSimChip::Impl::MakeTransport(std::string* error)
+bool CSimChip::Impl::MakeTransport()
 {
     if (m_transport)
         return true;
-    if (m_options.inProcess) {
+    if (!m_options.inProcess)
+        m_transport = CreatePtyTransport(m_options.linkPath, [this](const std::string& path) { AddPath(path); });
+    // Where the system has no pseudo-terminals, the line is in this process.
+    if (!m_transport) {
         auto line = std::make_unique<CInProcessLine>();
         m_inProcess = line.get();
         m_transport = std::move(line);
         // A name of its own per chip, so that several chips of one process stay apart.
         static std::atomic<unsigned> chips{0};
         AddPath(IN_PROCESS_PORT_PREFIX + std::to_string(++chips));
-        return true;
     }
-    m_transport = CreatePtyTransport(m_options.linkPath, [this](const std::string& path) { AddPath(path); });
-    if (!m_transport && error)
-        *error = "this system has no pseudo-terminals";
-    return m_transport != nullptr;
+    return true;
 }
 
 void CSimChip::Impl::AddPath(const std::string& path)
@@ -102,7 +101,7 @@ bool CSimChip::Impl::Start(std::string* error)
             return false;
         m_model.SetEeprom(0, image);
     }
-    if (!MakeTransport(error) || !m_transport->Open(error))
+    if (!MakeTransport() || !m_transport->Open(error))
         return false;
     m_line.Reset();
     m_thread = std::thread([this] { m_transport->Serve(m_line); });

@@ -23,7 +23,9 @@ public:
         std::string linkPath;    // a symlink to the slave made here (and removed at Stop)
         bool pace = false;       // hold each answer back by the wire time at the port's speed
         int restoreDelayMs = 50; // how long the restore steps 2 and 3 take
-        bool inProcess = false;  // serve a line inside this process (InProcessLine), not a pseudo-terminal
+        // Serve a line inside this process (InProcessLine), not a pseudo-terminal;
+        // always so where the system has no pseudo-terminals.
+        bool inProcess = false;
     };
 
     // How an in-process line is named: this prefix and a number of its own.

@@ -1,7 +1,10 @@
 #include "tests/support/CChipTest.h"
 
+#include "simport/CSimulatedPort.h"
+
 void CChipTest::TearDown()
 {
+    m_chipPort.reset();
     if (m_chip)
         m_chip->Stop();
 }
@@ -15,8 +18,10 @@ CSimChip::Options CChipTest::ChipOptions() const
 
 void CChipTest::StartChip(CSimChip::Options options)
 {
+    m_chipPort.reset();
     m_chip.reset();
     m_chip = std::make_unique<CSimChip>(std::move(options));
     std::string error;
     ASSERT_TRUE(m_chip->Start(&error)) << error;
+    m_chipPort = ServeAsPort(*m_chip);
 }

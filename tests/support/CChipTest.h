@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "link/CSerialPort.h"
 #include "sim/CSimChip.h"
 
-// A simulated chip started on a fresh pseudo-terminal for every test, as the
+// A simulated chip started on a fresh pseudo-terminal for every test (on a
+// line inside the process where the system has no pseudo-terminals), as the
 // tests of every layer talk to it.
 class CChipTest : public ::testing::Test {
 protected:
@@ -26,4 +28,6 @@ protected:
     static constexpr int RESTORE_DELAY_MS = 2;
 
     std::unique_ptr<CSimChip> m_chip;
+    // An in-process chip's name as a port of the link's.
+    std::unique_ptr<CInProcessPortName> m_chipPort;
 };

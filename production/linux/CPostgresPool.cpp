@@ -104,11 +104,6 @@ CPostgresPool::CPostgresPool(std::string uri) : m_uri(std::move(uri)) {}
 
 CPostgresPool::~CPostgresPool() = default;
 
-bool CPostgresPool::IsUri(const std::string& where)
-{
-    return where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
-}
-
 bool CPostgresPool::Connect(std::string& error)
 {
     if (m_connection && m_connection->Good())
