@@ -5,7 +5,7 @@
 bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();
 
-// Opens /dev/null on standard input, output and error where they were closed
-// at start, so that no file the tool opens later takes one of their numbers
-// (a trace on descriptor 2 would receive the messages).
+// Opens the null device on standard input, output and error where they were
+// closed at start, so that no file the tool opens later takes one of their
+// numbers (a trace on descriptor 2 would receive the messages).
 void OpenMissingStandardDescriptors();

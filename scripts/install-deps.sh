@@ -22,6 +22,9 @@ packages=(
   groff-base
   debootstrap
   bash-completion
+  g++-mingw-w64-x86-64-posix
+  wine
+  wine64
 )
 
 as_root=()

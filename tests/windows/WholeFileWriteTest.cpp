@@ -22,7 +22,7 @@ TEST(WindowsWholeFile, ANewNameGetsTheWholeContentAndNoTemporaryStays)
 {
     CTempFolder folder;
     const std::string path = folder.Path("dump.txt");
-    ASSERT_EQ(WriteWholeFile(path, "0102\r\n", 6), WholeFileWriteResult::Written);
+    ASSERT_EQ(WriteWholeFile(path, "0102\r\n", 6).outcome, WholeFileWriteOutcome::Written);
     EXPECT_EQ(ReadWholeFile(path), "0102\r\n");
     EXPECT_EQ(FilesIn(folder.Path("")), 1);
 }
@@ -31,7 +31,7 @@ TEST(WindowsWholeFile, AnExistingFileIsReplacedWhole)
 {
     CTempFolder folder;
     const std::string path = folder.Write("dump.txt", std::string(5000, 'x'));
-    ASSERT_EQ(WriteWholeFile(path, "short", 5), WholeFileWriteResult::Written);
+    ASSERT_EQ(WriteWholeFile(path, "short", 5).outcome, WholeFileWriteOutcome::Written);
     EXPECT_EQ(ReadWholeFile(path), "short");
     EXPECT_EQ(FilesIn(folder.Path("")), 1);
 }
@@ -41,22 +41,41 @@ TEST(WindowsWholeFile, AReadOnlyFileIsRefusedAndStaysAsItWas)
     CTempFolder folder;
     const std::string path = folder.Write("kept.txt", "old");
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(WriteWholeFile(path, "new", 3), WholeFileWriteResult::OpenFailed);
+    const HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "read-only is not enforced here (wine run as root writes it anyway)";
+    }
+    const WholeFileWriteResult result = WriteWholeFile(path, "new", 3);
+    EXPECT_EQ(result.outcome, WholeFileWriteOutcome::OpenFailed);
+    EXPECT_FALSE(result.reason.empty()) << "the cause is named";
     EXPECT_EQ(ReadWholeFile(path), "old");
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WindowsWholeFile, ASecondHardLinkIsWrittenInPlaceAndStaysALink)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write("dump.txt", "old");
+    const std::string other = folder.Path("other.txt");
+    ASSERT_TRUE(CreateHardLinkA(other.c_str(), path.c_str(), nullptr));
+    ASSERT_EQ(WriteWholeFile(path, "new", 3).outcome, WholeFileWriteOutcome::Written);
+    EXPECT_EQ(ReadWholeFile(path), "new");
+    EXPECT_EQ(ReadWholeFile(other), "new");
 }
 
 TEST(WindowsWholeFile, AFolderOrAMissingFolderIsRefused)
 {
     CTempFolder folder;
-    EXPECT_EQ(WriteWholeFile(folder.Path(""), "x", 1), WholeFileWriteResult::OpenFailed);
-    EXPECT_EQ(WriteWholeFile(folder.Path("no-such-folder\\dump.txt"), "x", 1), WholeFileWriteResult::OpenFailed);
+    EXPECT_EQ(WriteWholeFile(folder.Path(""), "x", 1).outcome, WholeFileWriteOutcome::OpenFailed);
+    EXPECT_EQ(WriteWholeFile(folder.Path("no-such-folder\\dump.txt"), "x", 1).outcome, WholeFileWriteOutcome::OpenFailed);
     EXPECT_EQ(FilesIn(folder.Path("")), 0);
 }
 
 TEST(WindowsWholeFile, ADeviceIsWrittenInPlace)
 {
-    EXPECT_EQ(WriteWholeFile("NUL", "bytes", 5), WholeFileWriteResult::Written);
+    EXPECT_EQ(WriteWholeFile("NUL", "bytes", 5).outcome, WholeFileWriteOutcome::Written);
 }
 
 } // namespace

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Cross-builds the core, talvik-cli.exe and their tests for Windows with
+# mingw-w64 (build-win/) and runs them under wine, in a wine prefix of their
+# own: the ctest suite, with talvik-sim (a Linux build of it) on a
+# pseudo-terminal that wine maps to COM9 for the serial port's tests, then
+# talvik-cli.exe end to end, then the benchmark beside the Linux build's.
+# Starts and stops its own wine server and simulated chip; leaves nothing running.
+# Without mingw-w64 or wine it skips, except under CI=true, where it fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc)
+build=$root/build-win
+host=$build/host
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
+  scripts/install-deps.sh || true
+fi
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
+  echo "test-windows: mingw-w64 (posix threads) or wine64 is missing: scripts/install-deps.sh installs them" >&2
+  [ "${CI:-}" = true ] && exit 1
+  echo "test-windows: skipped"
+  exit 0
+fi
+
+echo "-- cross build (build-win)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DTALVIK_BUILD_GUI=OFF -DTALVIK_BUILD_TESTS=ON -DTALVIK_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+echo "-- the Linux chip and benchmark (build-win/host)"
+cmake -S . -B "$host" -G Ninja -DTALVIK_BUILD_GUI=OFF -DTALVIK_BUILD_TESTS=OFF -DTALVIK_BUILD_BENCH=ON >/dev/null
+cmake --build "$host" -j "$jobs" --target talvik-sim bench_inprocess
+
+export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all
+# No Mono or Gecko: nothing here needs them, and there is no network to fetch them.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+work=$(mktemp -d)
+sim_pid=""
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$WINEPREFIX"
+"$wine" "$build/cli/talvik-cli.exe" --version >/dev/null 2>&1 || true   # makes the prefix
+# The chip on COM9: a memory read is never answered, and the first clear
+# preparation pulls the line (SerialPortTest.cpp relies on both).
+com="$WINEPREFIX/dosdevices/com9"
+"$host/sim/talvik-sim" --link "$com" --restore-delay 2 \
+  --fault noanswer:opcode=0xFC09:times=-1 --fault hangup:opcode=0xFC2D:times=1 >"$work/sim.out" &
+sim_pid=$!
+for _ in $(seq 1 100); do [ -L "$com" ] && break; sleep 0.05; done
+[ -L "$com" ] || { echo "test-windows: talvik-sim did not start" >&2; exit 1; }
+# One server for the whole run, so each test process starts in tens of milliseconds.
+"$wineserver" -p
+
+echo "-- the Windows tests under wine"
+# The dump's cause is told in Windows's words ("Path not found"), which that
+# test spells as Linux says it; tests/windows checks the Windows causes.
+TALVIK_TEST_COM='\\.\COM9' ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure \
+  -E 'DumpEepromTest.FileThatCannotBeCreatedIsReportedAfterTheRead'
+
+echo "-- talvik-cli.exe end to end"
+cli() { "$wine" "$build/cli/talvik-cli.exe" "$@"; }
+passed=0
+failed=0
+expect() { # expect NAME STATUS COMMAND...: the exit status of the command
+  local name=$1 want=$2; shift 2
+  local got=0
+  "$@" >"$work/out" 2>"$work/err" || got=$?
+  if [ "$got" = "$want" ]; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAILED $name: exit $got, expected $want"; cat "$work/out" "$work/err"; fi
+}
+contains() { # contains NAME FILE TEXT
+  if grep -qF -- "$3" "$2"; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAILED $1: no '$3' in"; cat "$2"; fi
+}
+table=$work/table.txt
+expect "read on the built-in chip" 0 cli --simulate read-eeprom 0 10
+contains "read prints the bytes" "$work/out" "C0FFEE123456"
+# Wine's drive Z: is the Linux root.
+expect "dump" 0 cli --simulate --size 1K dump "Z:$table"
+expect "verify against its own dump" 0 cli --simulate --size 1K verify "Z:$table"
+sed -i '2s/C0/00/' "$table"
+expect "a changed table is a mismatch" 3 cli --simulate --size 1K verify "Z:$table"
+expect "write-table without a Yes is declined" 4 cli --simulate write-table "Z:$table"
+expect "a bad address is refused" 2 cli --simulate read-eeprom XYZ 10
+expect "no link named" 2 cli read-eeprom 0 10
+expect "a port that no system list names" 2 cli --port COM77 read-eeprom 0 10
+expect "no driver" 1 cli --usb read-eeprom 0 10
+contains "no driver says so" "$work/err" "No Bluetooth hardware detected!!"
+expect "json" 0 cli --simulate --json read-eeprom 0 4
+contains "json carries the data" "$work/out" '"C0FFEE12"'
+expect "the COM port through the wine prefix" 0 cli --port '\\.\COM9' read-eeprom 0 4
+contains "the COM port's data" "$work/out" "C0FFEE12"
+expect "trace" 0 cli --simulate --trace "Z:$work/trace.btsnoop" read-eeprom 0 10
+if command -v tshark >/dev/null; then
+  expect "tshark reads the trace" 0 tshark -r "$work/trace.btsnoop" -V
+  contains "the trace holds the read's opcode" "$work/out" "0xfc29"
+  contains "the trace holds its answer" "$work/out" "Command Complete"
+  contains "the trace holds what was sent" "$work/out" "Sent"
+  contains "the trace holds what came back" "$work/out" "Rcvd"
+elif [ "${CI:-}" = true ]; then
+  echo "tshark is needed to check the trace" >&2; failed=$((failed + 1))
+fi
+echo "talvik-cli.exe: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
+
+echo "-- benchmark: the same runs on Linux and under wine"
+echo "Linux:"
+"$host/bench/inprocess/bench_inprocess"
+echo "Windows build under wine:"
+"$wine" "$build/bench/inprocess/bench_inprocess.exe"
