@@ -22,7 +22,8 @@ std::string ShownPortName(const CPortEntry& port)
 
 bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*listPorts)(), std::string& path)
 {
-    if (given.find('/') != std::string::npos) {
+    // A path has a separator: /dev/ttyUSB0, or \\.\COM7 on Windows.
+    if (given.find_first_of("/\\") != std::string::npos) {
         path = given;
         return true;
     }

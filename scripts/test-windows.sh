@@ -40,12 +40,14 @@ work=$(mktemp -d)
 sim_pid=""
 cleanup() {
   [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
-  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -k >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 mkdir -p "$WINEPREFIX"
+# One server for the whole run, so each test process starts in tens of milliseconds.
+"$wineserver" -p >/dev/null 2>&1
 "$wine" "$build/cli/talvik-cli.exe" --version >/dev/null 2>&1 || true   # makes the prefix
 # The chip on COM9: a memory read is never answered, and the first clear
 # preparation pulls the line (SerialPortTest.cpp relies on both).
@@ -55,8 +57,6 @@ com="$WINEPREFIX/dosdevices/com9"
 sim_pid=$!
 for _ in $(seq 1 100); do [ -L "$com" ] && break; sleep 0.05; done
 [ -L "$com" ] || { echo "test-windows: talvik-sim did not start" >&2; exit 1; }
-# One server for the whole run, so each test process starts in tens of milliseconds.
-"$wineserver" -p
 
 echo "-- the Windows tests under wine"
 # The dump's cause is told in Windows's words ("Path not found"), which that
@@ -85,7 +85,8 @@ contains "read prints the bytes" "$work/out" "C0FFEE123456"
 # Wine's drive Z: is the Linux root.
 expect "dump" 0 cli --simulate --size 1K dump "Z:$table"
 expect "verify against its own dump" 0 cli --simulate --size 1K verify "Z:$table"
-sed -i '2s/C0/00/' "$table"
+# The first byte of the listing changed: the chip's is 0xC0.
+sed -i '0,/C0 FF EE/s//00 FF EE/' "$table"
 expect "a changed table is a mismatch" 3 cli --simulate --size 1K verify "Z:$table"
 expect "write-table without a Yes is declined" 4 cli --simulate write-table "Z:$table"
 expect "a bad address is refused" 2 cli --simulate read-eeprom XYZ 10

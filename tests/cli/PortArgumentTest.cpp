@@ -37,6 +37,7 @@ TEST(PortArgumentTest, NamesAsListedBecomeTheirPathsAndPathsStay)
         {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", true,
          "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
         {"TTYUSB2", false, ""},
+        {"\\\\.\\COM7", true, "\\\\.\\COM7"}, // and a Windows device path
         {"", false, ""},
     };
     for (const auto& c : cases) {

@@ -53,11 +53,9 @@ TEST_F(WindowsSerialPort, WritesAndReadsBackTheEeprom)
     std::uint8_t out[RETURN_PARAMS_CAPACITY] = {};
     ASSERT_TRUE(device->ReadEeprom(0x0200, 4, out));
     EXPECT_EQ(Bytes(out + 3, out + 7), Bytes(data, data + 4));
-    std::uint8_t memory[RETURN_PARAMS_CAPACITY] = {};
+    // Memory reads are the chip's unanswered command here (see below); a write is answered.
     const std::uint8_t poke[2] = {0xAB, 0xCD};
-    ASSERT_TRUE(device->WriteMemory(0x0010, 2, poke));
-    ASSERT_TRUE(device->ReadMemory(0x0010, 2, memory));
-    EXPECT_EQ(Bytes(memory + 3, memory + 5), Bytes(poke, poke + 2));
+    EXPECT_TRUE(device->WriteMemory(0x0010, 2, poke));
     EXPECT_TRUE(m_op.Texts().empty());
 }
 
