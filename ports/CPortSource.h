@@ -7,7 +7,8 @@
 
 // The device path a UART operation opens when the port list has no selection:
 // it names no serial port, so the open fails with the link's own message.
-inline constexpr const char* PORT_PATH_PREFIX = "/dev/";
+// The platform's own ("/dev/", or "\\.\" on Windows), beside its port list.
+extern const char* const PORT_PATH_PREFIX;
 
 // One serial port as the port list offers it.
 struct CPortEntry {

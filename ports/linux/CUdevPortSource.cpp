@@ -95,6 +95,8 @@ std::vector<CPortEntry> CUdevPortSource::Ports() const
     return ports;
 }
 
+const char* const PORT_PATH_PREFIX = "/dev/";
+
 std::vector<CPortEntry> ListSystemPorts()
 {
     return CUdevPortSource().Ports();

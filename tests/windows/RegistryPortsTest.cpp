@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "app/ports/windows/CRegistryPortSource.h"
+#include "ports/windows/CRegistryPortSource.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "tablefile/WholeFileWrite.h"
-#include "tests/tablefile/CTempFolder.h"
+#include "tests/support/CTempFolder.h"
 
 namespace {
 

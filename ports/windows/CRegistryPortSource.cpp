@@ -1,4 +1,4 @@
-#include "app/ports/windows/CRegistryPortSource.h"
+#include "ports/windows/CRegistryPortSource.h"
 
 #include <windows.h>
 
@@ -8,9 +8,9 @@ constexpr DWORD NAME_SIZE = 256;
 constexpr DWORD DATA_SIZE = 256;
 // A port name's data counts its terminating zero: "COM1" has 5 bytes.
 constexpr DWORD SHORTEST_PORT_DATA = 4;
-const char* const DEVICE_PREFIX = "\\\\.\\";
-
 } // namespace
+
+const char* const PORT_PATH_PREFIX = "\\\\.\\";
 
 std::vector<CPortEntry> CRegistryPortSource::Ports() const
 {
@@ -34,8 +34,13 @@ std::vector<CPortEntry> CRegistryPortSource::Ports() const
         std::string port(reinterpret_cast<const char*>(data));
         // Shown in upper case, and opened as shown.
         CharUpperBuffA(port.data(), static_cast<DWORD>(port.size()));
-        ports.push_back({port, DEVICE_PREFIX + port});
+        ports.push_back({port, PORT_PATH_PREFIX + port});
     }
     RegCloseKey(key);
     return ports;
+}
+
+std::vector<CPortEntry> ListSystemPorts()
+{
+    return CRegistryPortSource().Ports();
 }
