@@ -61,8 +61,17 @@ DWORD CFakeDriver::Control(HANDLE, DWORD code, const void* input, DWORD inputLen
 {
     std::lock_guard lock(m_mutex);
     const auto* in = static_cast<const std::uint8_t*>(input);
-    m_requests.push_back({code, Bytes(in, in + inputLength), outputLength});
+    const Bytes bytes(in, in + inputLength);
     *returned = 0;
+    // Read Local Version Information is the controller's own, answered as a
+    // real one does, and kept out of the requests the tests look at.
+    if (code == 0x220004 && bytes == Bytes{0x01, 0x10, 0x00}) {
+        m_events.push_back({0x0E, 0x0C, 0x01, 0x01, 0x10, 0x00, 0x06, 0x00, 0x00, 0x06, 0xFF, 0xFF, 0x00, 0x00});
+        CompleteRead();
+        SetEvent(overlapped->hEvent);
+        return 0;
+    }
+    m_requests.push_back({code, bytes, outputLength});
     if (code == 0x220004) {
         if (!m_nextAnswer.empty()) {
             m_events.push_back(std::move(m_nextAnswer));

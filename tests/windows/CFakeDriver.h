@@ -25,7 +25,7 @@ public:
 
     explicit CFakeDriver(std::set<int> indices) : m_indices(std::move(indices)) {}
 
-    // The answer to the next command, handed out before the command's request returns.
+    // The answer to the next vendor command, handed out before the command's request returns.
     void AnswerNextCommand(Bytes event);
     // An event for the next read (or the one waiting now).
     void Deliver(Bytes event);
