@@ -25,14 +25,6 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x "$wine" ] || [
   exit 0
 fi
 
-echo "-- cross build (build-win)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-  -DTALVIK_BUILD_GUI=OFF -DTALVIK_BUILD_TESTS=ON -DTALVIK_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" -j "$jobs"
-echo "-- the Linux chip and benchmark (build-win/host)"
-cmake -S . -B "$host" -G Ninja -DTALVIK_BUILD_GUI=OFF -DTALVIK_BUILD_TESTS=OFF -DTALVIK_BUILD_BENCH=ON >/dev/null
-cmake --build "$host" -j "$jobs" --target talvik-sim bench_inprocess
-
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and there is no network to fetch them.
 export WINEDLLOVERRIDES="mscoree=;mshtml="
@@ -44,11 +36,25 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
+# One server for the whole run (the build lists the tests by running them),
+# so each process starts in tens of milliseconds; the prefix is made once, first.
 mkdir -p "$WINEPREFIX"
-# One server for the whole run, so each test process starts in tens of milliseconds.
 "$wineserver" -p >/dev/null 2>&1
-"$wine" "$build/cli/talvik-cli.exe" --version >/dev/null 2>&1 || true   # makes the prefix
+"$wine" wineboot --init >/dev/null 2>&1 || true
+
+echo "-- cross build (build-win)"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+  -DTALVIK_BUILD_GUI=OFF -DTALVIK_BUILD_TESTS=ON -DTALVIK_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+# The Linux chip and benchmark: from the plain build where scripts/test.sh made one.
+if [ -f "$root/build/CMakeCache.txt" ]; then
+  host=$root/build
+else
+  cmake -S . -B "$host" -G Ninja -DTALVIK_BUILD_GUI=OFF -DTALVIK_BUILD_TESTS=OFF -DTALVIK_BUILD_BENCH=ON >/dev/null
+fi
+echo "-- the Linux chip and benchmark ($host)"
+cmake --build "$host" -j "$jobs" --target talvik-sim bench_inprocess
+
 # The chip on COM9: a memory read is never answered, and the first clear
 # preparation pulls the line (SerialPortTest.cpp relies on both).
 com="$WINEPREFIX/dosdevices/com9"
