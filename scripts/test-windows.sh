@@ -9,7 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-jobs=$(nproc)
+source scripts/ci-budget.sh
+jobs=$ci_jobs
 build=$root/build-win
 host=$build/host
 
