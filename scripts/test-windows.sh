@@ -44,7 +44,8 @@ mkdir -p "$WINEPREFIX"
 "$wine" wineboot --init >/dev/null 2>&1 || true
 
 echo "-- cross build (build-win)"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+# Release: without debug information the static executables link in a fraction of the time.
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DTALVIK_BUILD_GUI=OFF -DTALVIK_BUILD_TESTS=ON -DTALVIK_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 # The Linux chip and benchmark: from the plain build where scripts/test.sh made one.

@@ -28,13 +28,15 @@ public:
     bool IsOpen() const override;
 
 private:
-    // The reader's own read: started, and once completed its bytes wait in m_chunk.
+    // True when the port reports a frame error or a break (and clears it).
     bool LineError();
+    // Cancels the reader's read, if one is pending, and waits until it is over.
     void EndPendingRead();
 
     HANDLE m_port = INVALID_HANDLE_VALUE;
     HANDLE m_readEvent = nullptr;
     HANDLE m_writeEvent = nullptr;
+    // The reader's own read: started, and once completed its bytes wait in m_chunk.
     OVERLAPPED m_read {};
     bool m_readPending = false;
     std::uint8_t m_chunk[READ_CHUNK] = {};
