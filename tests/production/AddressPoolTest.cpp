@@ -3,10 +3,13 @@
 // across processes killed at any moment.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <fcntl.h>
+#include <poll.h>
 #include <random>
 #include <set>
 #include <sstream>
@@ -28,7 +31,9 @@ std::string Block(DeviceAddress first, DeviceAddress last)
 
 // Takes addresses until the pool refuses or count are taken; each address
 // granted is noted on a line of its own in notes, right after Take answered.
-[[noreturn]] void TakeInChild(const std::string& poolPath, const std::string& notesPath, int count)
+// Once the first is noted, one byte goes to started (unless it is -1).
+[[noreturn]] void TakeInChild(const std::string& poolPath, const std::string& notesPath, int count,
+                              int started = -1)
 {
     CFilePool pool(poolPath);
     const int notes = open(notesPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -40,8 +45,27 @@ std::string Block(DeviceAddress first, DeviceAddress last)
         const std::string line = DeviceAddressText(grant.address) + " " + std::to_string(grant.serial) + "\n";
         if (write(notes, line.data(), line.size()) < 0)
             break;
+        if (started >= 0) {
+            const char byte = 1;
+            (void)!write(started, &byte, 1);
+            close(started);
+            started = -1;
+        }
     }
     _exit(0);
+}
+
+// Whether a byte arrived on fd within the deadline; a loaded machine may take
+// long to schedule a new process, so the deadline is generous.
+bool ByteArrives(int fd, std::chrono::milliseconds deadline)
+{
+    pollfd wanted {fd, POLLIN, 0};
+    int rc;
+    do
+        rc = poll(&wanted, 1, static_cast<int>(deadline.count()));
+    while (rc < 0 && errno == EINTR);
+    char byte = 0;
+    return rc == 1 && read(fd, &byte, 1) == 1;
 }
 
 std::vector<std::string> NotedLines(const CTempFolder& folder, int children)
@@ -220,19 +244,35 @@ TEST(AddressPoolTest, ProcessesKilledAtAnyMomentLoseAddressesButNeverReuseOne)
     std::mt19937 random(20261224);
     std::uniform_int_distribution<int> delayUs(0, 3000);
     for (int round = 0; round < ROUNDS; ++round) {
+        // The first child tells when it holds its first address; the kill
+        // comes a random moment after that, so on a loaded machine too every
+        // round kills it while it is taking. The second is killed wherever
+        // it happens to be, perhaps before its first.
+        int started[2];
+        ASSERT_EQ(pipe(started), 0);
         std::vector<pid_t> children;
         for (int c = 0; c < 2; ++c) {
             const pid_t pid = fork();
             ASSERT_GE(pid, 0);
-            if (pid == 0)
-                TakeInChild(path, folder.Path("notes" + std::to_string(2 * round + c)), 100000);
+            if (pid == 0) {
+                close(started[0]);
+                if (c == 1)
+                    close(started[1]);
+                TakeInChild(path, folder.Path("notes" + std::to_string(2 * round + c)), 100000,
+                            c == 0 ? started[1] : -1);
+            }
             children.push_back(pid);
         }
-        usleep(static_cast<useconds_t>(delayUs(random)));
+        close(started[1]);
+        const bool tookOne = ByteArrives(started[0], std::chrono::seconds(20));
+        close(started[0]);
+        if (tookOne)
+            usleep(static_cast<useconds_t>(delayUs(random)));
         for (pid_t pid : children) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
+        ASSERT_TRUE(tookOne) << "round " << round << ": the first child never took an address";
     }
 
     CPoolStatus status;
@@ -246,7 +286,8 @@ TEST(AddressPoolTest, ProcessesKilledAtAnyMomentLoseAddressesButNeverReuseOne)
         EXPECT_TRUE(distinct.insert(*address).second) << "twice: " << line;
         EXPECT_LE(*address, status.LastHanded()) << "handed out but not recorded: " << line;
     }
-    EXPECT_GT(status.handed, 0u);
+    // Every round's first child took at least one.
+    EXPECT_GE(status.handed, static_cast<std::uint64_t>(ROUNDS));
     // The pool still hands out, right after the last one recorded.
     CPoolGrant grant;
     ASSERT_TRUE(CFilePool(path).Take({}, grant, error)) << error;
