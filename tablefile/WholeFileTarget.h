@@ -10,7 +10,7 @@ struct CFileTarget {
     std::string path;         // symbolic links followed, also to a name that does not exist yet
     bool exists = false;
     bool regular = false;     // a regular file (only when it exists)
-    bool ownedAlone = false;  // a regular file of this user with no second hard link
+    bool ownedAlone = false;  // a regular file of this user, writable, with no second hard link
 };
 
 enum class FileStep { Done, NotPossible, Failed };

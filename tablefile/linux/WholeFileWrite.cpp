@@ -3,6 +3,8 @@
 // beside the target, make it durable, and rename it over the target.
 #include "tablefile/WholeFileTarget.h"
 
+#include "operator/ImmediateStop.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -95,7 +97,10 @@ bool InspectFileTarget(const std::string& path, CFileTarget& target, std::string
             target.path = current;
             target.exists = true;
             target.regular = S_ISREG(st.st_mode);
-            target.ownedAlone = target.regular && st.st_uid == ::geteuid() && st.st_nlink == 1;
+            // Writable too: a read-only file is refused as a plain overwrite
+            // would refuse it, not renamed over.
+            target.ownedAlone = target.regular && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+                                ::faccessat(AT_FDCWD, current.c_str(), W_OK, AT_EACCESS) == 0;
             return true;
         }
         char link[PATH_MAX];
@@ -119,6 +124,8 @@ FileStep ReplaceByRename(const CFileTarget& target, const char* data, std::size_
         reason = Reason(errno);
         return FileStep::NotPossible;
     }
+    // An immediate stop (a second SIGINT) leaves no hidden file behind.
+    CImmediateStop::Instance().RemoveOnStop(tempPath.c_str());
     bool ok = true;
     struct stat existing {};
     if (target.exists) {
@@ -136,9 +143,9 @@ FileStep ReplaceByRename(const CFileTarget& target, const char* data, std::size_
     if (!ok) {
         reason = Reason(errno);
         ::unlink(tempPath.c_str());
-        return FileStep::NotPossible;
     }
-    return FileStep::Done;
+    CImmediateStop::Instance().Forget();
+    return ok ? FileStep::Done : FileStep::NotPossible;
 }
 
 FileStep WriteFileInPlace(const CFileTarget& target, bool create, const char* data, std::size_t size,

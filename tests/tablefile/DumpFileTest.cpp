@@ -6,7 +6,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tablefile/DumpFile.h"
@@ -389,6 +391,46 @@ TEST_P(DumpTargetTest, IsWrittenAndKeepsWhatItReplaces)
 
 INSTANTIATE_TEST_SUITE_P(Targets, DumpTargetTest, testing::ValuesIn(TARGET_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// In a sticky folder another user's file cannot be renamed over, though its
+// mode lets anyone write it: the dump writes it in place, and it stays root's.
+// Only root can make the file and then dump as someone else, so the dump runs
+// in a child that has given up root.
+TEST(DumpFileTest, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make one user's file and dump as another";
+    constexpr uid_t NOBODY = 65534;
+    CTempFolder folder;
+    ASSERT_EQ(::chmod(folder.Path("").c_str(), 0755), 0);
+    const std::string sticky = folder.Path("sticky");
+    std::filesystem::create_directory(sticky);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    const std::string path = folder.Write("sticky/dump.txt", "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const auto bytes = CountingBytes(1024);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
+            ::_exit(2);
+        CCapturedOperator op;
+        ::_exit(WriteDumpFile(path, bytes.data(), 1024, op) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the dump failed, 2: the child could not become nobody";
+
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(ReadWholeFile(path), FormatDumpListing(bytes.data(), 1024));
+    for (const auto& entry : std::filesystem::directory_iterator(sticky))
+        EXPECT_EQ(entry.path().filename(), "dump.txt") << "no temporary file is left behind";
+}
 
 TEST(DumpFileTest, SizeNotAMultipleOf16IsRefused)
 {

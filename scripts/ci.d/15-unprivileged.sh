@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs, as an unprivileged user, the tests that skip themselves as root
+# because root reads and writes whatever the permission bits say: a table
+# without read permission, a read-only file or folder as a dump's target.
+# CI runs as root, so without this stage they would never run there. Uses the
+# plain build's test executables as they stand.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+build=${TALVIK_PLAIN_BUILD:-$root/build}
+user=nobody
+group=nogroup
+
+# executable, then the gtest filter of its permission cases.
+cases=(
+  "tests/tablefile/talvik_tablefile_tests" "Cases/DumpOpenFailureTest.*/ReadOnlyFile:Targets/DumpTargetTest.*/WritableFileInAFolderTheUserCannotWrite:Cases/TableOpenFailureTest.*/unreadable"
+  "tests/robustness/test_robustness_core" "Files/CoreBadTable.*/NoReadPermission:Targets/CoreBadDump.*/ReadOnlyFolder"
+  "tests/robustness/test_robustness_cli" "Files/CliBadTable.*/NoReadPermission:CliBadDump.ReadOnlyFolderIsReportedAndGetsNoFile"
+)
+
+# Under CI a stage that cannot do its work fails; elsewhere it says why and ends.
+cannot() {
+  echo "unprivileged tests: $1" >&2
+  if [ "${CI:-}" = true ]; then
+    exit 1
+  fi
+  echo "unprivileged tests: skipped (outside CI)" >&2
+  exit 0
+}
+
+if [ "$(id -u)" -ne 0 ]; then
+  # Already unprivileged: the plain suite ran these tests.
+  [ "${CI:-}" = true ] && cannot "CI runs as $(id -un), not root: these tests ran in the plain suite"
+  echo "unprivileged tests: not root, the plain suite ran them"
+  exit 0
+fi
+command -v setpriv >/dev/null || cannot "setpriv is missing (util-linux)"
+as_user() {
+  setpriv --reuid="$user" --regid="$group" --clear-groups --reset-env -- \
+    env TMPDIR="$tmp" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen "$@"
+}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+chown "$user:$group" "$tmp"
+as_user sh -c '[ "$(id -u)" -ne 0 ]' || cannot "could not become $user"
+
+failed=0
+for ((i = 0; i < ${#cases[@]}; i += 2)); do
+  exe=$build/${cases[i]}
+  filter=${cases[i + 1]}
+  [ -x "$exe" ] || cannot "$exe is not built (the plain build comes first)"
+  as_user test -x "$exe" || cannot "$user cannot reach $exe: the build folder must be readable by everyone"
+  log=$tmp/$(basename "$exe").log
+  status=0
+  as_user "$exe" --gtest_filter="$filter" --gtest_brief=0 >"$log" 2>&1 || status=$?
+  ran=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\..*/\1/p' "$log")
+  # Each pattern names at least one test: a renamed test must not fall out unseen.
+  IFS=: read -ra patterns <<<"$filter"
+  for pattern in "${patterns[@]}"; do
+    listed=$("$exe" --gtest_list_tests --gtest_filter="$pattern")
+    if ! grep -q '^  ' <<<"$listed"; then
+      echo "unprivileged tests: no test of $(basename "$exe") matches $pattern" >&2
+      failed=1
+    fi
+  done
+  if [ "$status" -ne 0 ] || grep -q '^\[  SKIPPED \]' "$log" || [ -z "$ran" ]; then
+    cat "$log" >&2
+    echo "unprivileged tests: $(basename "$exe") failed, skipped or ran nothing ($filter)" >&2
+    failed=1
+  else
+    echo "-- $(basename "$exe"): $ran tests as $user"
+  fi
+done
+exit "$failed"
