@@ -13,7 +13,8 @@ class CInterruptSignals {
 public:
     // onRequest runs (on a thread of its own) after the first signal has set
     // the request. A second SIGINT ends the process at once with status 130,
-    // after writing atOnce() to standard output (when it gives anything) and a
+    // after CImmediateStop's actions, writing atOnce() to standard output (when
+    // it gives anything; taken here, as nothing may be built at the end) and a
     // line to standard error.
     CInterruptSignals(CInterruptRequest& request, std::function<void(int signal)> onRequest,
                       std::function<std::string()> atOnce = {});

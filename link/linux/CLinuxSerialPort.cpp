@@ -11,6 +11,7 @@
 
 #include "link/CManualResetEvent.h"
 #include "link/linux/LowLatency.h"
+#include "operator/ImmediateStop.h"
 
 namespace {
 
@@ -66,6 +67,8 @@ bool CLinuxSerialPort::Open(const std::string& path)
         return false;
     }
     m_fd = fd;
+    // An immediate stop (a second SIGINT) still gives the flag back.
+    CImmediateStop::Instance().HoldPort(m_fd);
     SaveLine(m_fd, m_savedLine);
     m_lowLatencyTurnedOn = TurnOnLowLatency(m_fd);
     return true;
@@ -172,6 +175,7 @@ void CLinuxSerialPort::Close()
     m_savedLine.valid = false;
     // The exclusive flag belongs to the terminal, not the descriptor: give it back.
     ioctl(m_fd, TIOCNXCL);
+    CImmediateStop::Instance().ReleasePort(m_fd);
     close(m_fd);
     m_fd = -1;
 }

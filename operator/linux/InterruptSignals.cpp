@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "operator/CInterruptRequest.h"
+#include "operator/ImmediateStop.h"
 
 namespace {
 
@@ -25,11 +26,11 @@ sigset_t InterruptSet()
     return set;
 }
 
-void WriteAll(int fd, const std::string& text)
+void WriteAll(int fd, const char* text, std::size_t size)
 {
     std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(fd, text + done, size - done);
         if (n <= 0)
             return;
         done += static_cast<std::size_t>(n);
@@ -41,7 +42,7 @@ void WriteAll(int fd, const std::string& text)
 class CInterruptSignals::Impl {
 public:
     Impl(CInterruptRequest& request, std::function<void(int)> onRequest, std::function<std::string()> atOnce)
-        : m_request(request), m_onRequest(std::move(onRequest)), m_atOnce(std::move(atOnce))
+        : m_request(request), m_onRequest(std::move(onRequest)), m_lastWords(atOnce ? atOnce() : std::string())
     {
         const sigset_t set = InterruptSet();
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
@@ -75,18 +76,20 @@ private:
         }
     }
 
+    // Only async-signal-safe calls from here: the other threads go on meanwhile
+    // and may hold any lock, the allocator's too.
     [[noreturn]] void EndAtOnce()
     {
-        const std::string last = m_atOnce ? m_atOnce() : std::string();
-        if (!last.empty())
-            WriteAll(STDOUT_FILENO, last);
-        WriteAll(STDERR_FILENO, "Interrupted again: ended at once, without waiting for the command on the line\n");
+        CImmediateStop::Instance().Run();
+        WriteAll(STDOUT_FILENO, m_lastWords.data(), m_lastWords.size());
+        static constexpr char AGAIN[] = "Interrupted again: ended at once, without waiting for the command on the line\n";
+        WriteAll(STDERR_FILENO, AGAIN, sizeof AGAIN - 1);
         ::_exit(InterruptExitStatus(SIGINT));
     }
 
     CInterruptRequest& m_request;
     const std::function<void(int)> m_onRequest;
-    const std::function<std::string()> m_atOnce;
+    const std::string m_lastWords; // atOnce(), taken when made
     std::atomic<bool> m_closing{false};
     std::thread m_thread;
 };

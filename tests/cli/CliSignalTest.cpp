@@ -7,6 +7,10 @@
 #include <csignal>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include "tests/cli/CCliTest.h"
 
 namespace {
@@ -121,6 +125,13 @@ TEST_F(CliSignalTest, SecondInterruptEndsAtOnce)
     EXPECT_NE(result.out.find("\"exit\":130"), std::string::npos) << result.out;
     // Well before the held answer (1.8 s) would have come.
     EXPECT_LT(took, std::chrono::milliseconds(1500));
+    // The terminal's exclusive flag was given back: a later user's open is not refused.
+    const int fd = ::open(Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int exclusive = -1;
+    EXPECT_EQ(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    ::close(fd);
+    EXPECT_EQ(exclusive, 0);
 }
 
 } // namespace
