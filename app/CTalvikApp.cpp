@@ -11,6 +11,7 @@
 #include "ports/linux/CUdevPortSource.h"
 #include "sim/CSimChip.h"
 #include "simport/CSimulatedPort.h"
+#include "tablefile/SameFile.h"
 
 namespace {
 
@@ -37,6 +38,14 @@ bool CTalvikApp::InitInstance()
     if (!ParseStartOptions(arguments(), options, &message, &exitNow)) {
         std::fprintf(exitNow ? stdout : stderr, "%s\n", qPrintable(message));
         m_nExitCode = exitNow ? 0 : 2;
+        return false;
+    }
+    // Refused before anything is opened for writing: the trace would truncate the image.
+    if (!options.tracePath.empty() && !options.simulateImage.empty() &&
+        SameFile(options.tracePath, options.simulateImage)) {
+        std::fprintf(stderr, "talvik: the trace and the simulated chip's image are the same file, %s: nothing was done\n",
+                     options.simulateImage.c_str());
+        m_nExitCode = 2;
         return false;
     }
     if (options.simulate) {

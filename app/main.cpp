@@ -5,9 +5,11 @@
 #include "app/StartOptions.h"
 #include "operator/CInterruptRequest.h"
 #include "operator/InterruptSignals.h"
+#include "operator/StandardDescriptors.h"
 
 int main(int argc, char** argv)
 {
+    OpenMissingStandardDescriptors();
     // Help and the version need no display: answer them before the window system is reached.
     // Anything else is parsed by the application, once the toolkit has taken its own options.
     QStringList arguments;

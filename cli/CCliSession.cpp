@@ -5,7 +5,7 @@
 #include "cli/PortListing.h"
 #include "ports/CPortSource.h"
 #include "cli/FieldChecks.h"
-#include "cli/SameFile.h"
+#include "tablefile/SameFile.h"
 #include "operator/InterruptSignals.h"
 #include "cli/Terminal.h"
 #include "sim/CSimChip.h"

@@ -7,6 +7,7 @@
 #include "cli/Terminal.h"
 #include "operator/CInterruptRequest.h"
 #include "operator/InterruptSignals.h"
+#include "operator/StandardDescriptors.h"
 
 int main(int argc, char** argv)
 {

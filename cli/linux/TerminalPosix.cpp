@@ -1,7 +1,5 @@
 #include "cli/Terminal.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 bool StandardInputIsTerminal()
@@ -12,16 +10,4 @@ bool StandardInputIsTerminal()
 bool StandardErrorIsTerminal()
 {
     return isatty(STDERR_FILENO) == 1;
-}
-
-void OpenMissingStandardDescriptors()
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        // The lowest free number is this one, as those below it are open.
-        const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        if (opened != fd && opened >= 0)
-            close(opened);
-    }
 }

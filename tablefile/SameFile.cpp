@@ -1,4 +1,4 @@
-#include "cli/SameFile.h"
+#include "tablefile/SameFile.h"
 
 #include <filesystem>
 #include <system_error>
