@@ -64,7 +64,8 @@ CCommandOutcome CCommandRunner::Run()
 {
     // A table is an input of its own and loads first; every other command's inputs are in place.
     CCommandOutcome refused;
-    const bool loadsTable = m_options.command == CliCommand::Verify || m_options.command == CliCommand::WriteTable;
+    const bool loadsTable = m_options.command == CliCommand::Verify || m_options.command == CliCommand::WriteTable ||
+                            m_options.command == CliCommand::Program;
     if (!loadsTable && !StartTrace(refused))
         return refused;
     return RunCommand();
@@ -311,12 +312,20 @@ CCommandOutcome CCommandRunner::Program()
     std::unique_ptr<CAddressPool> pool;
     if (!m_options.poolPath.empty())
         pool = OpenAddressPool(m_options.poolPath);
+    CCommandOutcome traceRefused;
+    bool traceFailed = false;
     const CProgramRequest request{m_options.tablePath, m_options.sizeIndex, pool.get(),     m_options.nameTemplate,
-                                  m_options.logPath,   m_options.retries,   m_options.station, TALVIK_VERSION};
+                                  m_options.logPath,   m_options.retries,   m_options.station, TALVIK_VERSION,
+                                  [this, &traceRefused, &traceFailed] {
+                                      traceFailed = !StartTrace(traceRefused);
+                                      return !traceFailed;
+                                  }};
     CUnitRecord record;
     CCommandOutcome outcome;
     m_progress.NameWork("program", 1);
     outcome.result = ProgramUnit(m_ctx, request, record);
+    if (traceFailed)
+        return traceRefused;
     if (outcome.result == ProcedureResult::Interrupted)
         outcome.done = "The unit stopped at " + record.step + (record.serial > 0 ? ", with the address " + record.addressAfter : std::string(", with no address taken")) + "; its record says so.";
     if (!record.time.empty()) {

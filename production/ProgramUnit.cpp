@@ -215,6 +215,10 @@ ProcedureResult CUnitRun::Prepare()
     if (!m_request.nameTemplate.empty() &&
         !CheckNameTemplate(m_request.nameTemplate, m_request.pool ? m_pool.Size() : 0, error))
         return Finish(ProcedureResult::Refused, unit_step::NAME, error);
+    if (m_request.inputsLoaded && !m_request.inputsLoaded()) {
+        m_record = CUnitRecord{};
+        return ProcedureResult::Refused;
+    }
 
     if (!m_ctx.op.Question("Write the selected file to E2PROM! \nAre you sure?", "Write E2PROM Table"))
         return Finish(ProcedureResult::Declined, unit_step::CONFIRM, "The question was answered No");

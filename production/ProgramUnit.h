@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "procedures/CProcedureContext.h"
@@ -17,6 +18,10 @@ struct CProgramRequest {
     int retries = 0;                // for each command that timed out or was refused
     std::string station;
     std::string version;            // the tool's, for the record
+    // Called once the table and the other inputs have loaded, before the
+    // question: false refuses the unit with nothing sent and no record (a
+    // trace that cannot be made).
+    std::function<bool()> inputsLoaded;
 };
 
 // Programs one unit: brings the link in step, reads the unit's address, writes

@@ -85,16 +85,37 @@ TEST_P(CliClashTest, IsRefusedAndTouchesNothing)
 INSTANTIATE_TEST_SUITE_P(Files, CliClashTest, ::testing::ValuesIn(CLASH_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CliOutputTest, TraceIsCreatedOnlyOnceTheTableHasLoaded)
+// Every command that loads a table opens its trace only once the table has loaded.
+class CliTraceAfterTableTest : public CCliTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::vector<std::string> Words(const std::string& trace, const std::string& table) const
+    {
+        const std::string command = GetParam();
+        if (command == "program")
+            return {"--trace", trace, "--yes", "program", "--table", table};
+        return {"--trace", trace, "--yes", command, table};
+    }
+};
+
+TEST_P(CliTraceAfterTableTest, TraceIsCreatedOnlyOnceTheTableHasLoaded)
 {
     const std::string trace = Folder().Path("trace.bin");
-    const CCliResult refused = RunOnChip({"--trace", trace, "verify", Folder().Write("bad.txt", "0000 GG\n")});
-    EXPECT_EQ(refused.exitStatus, 2);
+    const CCliResult refused = RunOnChip(Words(trace, Folder().Write("bad.txt", "0000 GG\n")));
+    EXPECT_EQ(refused.exitStatus, 2) << refused.err;
     EXPECT_FALSE(fs::exists(trace));
-    const CCliResult verified = RunOnChip({"--trace", trace, "verify", Folder().Write("good.txt", "0000 **\n")});
-    EXPECT_EQ(verified.exitStatus, 0) << verified.err;
+    // Wildcards, which any chip matches; the writes write what they name.
+    const std::string good = std::string(GetParam()) == "verify" ? "0000 **\n" : "0000 11 22\n";
+    const CCliResult done = RunOnChip(Words(trace, Folder().Write("good.txt", good)));
+    EXPECT_EQ(done.exitStatus, 0) << done.err;
     EXPECT_EQ(Contents(trace).substr(0, 7), "btsnoop");
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliTraceAfterTableTest, ::testing::Values("verify", "write-table", "program"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
 
 struct CLostOutputCase {
     const char* name;
