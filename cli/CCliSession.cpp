@@ -27,7 +27,7 @@ CCliSession::CCliSession(const CCliOptions& options, const CInterruptRequest* in
     : m_options(options),
       m_interrupt(interrupt),
       m_writer(stderr),
-      m_op(m_writer, PolicyFor(options), stdin, !StandardErrorIsTerminal()),
+      m_op(m_writer, PolicyFor(options), stdin, !StandardErrorIsTerminal(), interrupt),
       m_progress(m_writer, StandardErrorIsTerminal() && !options.bQuiet)
 {
     // Quiet: a run that succeeds prints nothing on standard error; one that fails shows what it said.

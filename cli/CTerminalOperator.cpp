@@ -3,15 +3,19 @@
 #include <cctype>
 
 #include "cli/CTerminalWriter.h"
+#include "cli/Terminal.h"
+#include "operator/CInterruptRequest.h"
 
 namespace {
 constexpr const char* QUESTION_PROMPT = " [y/N] ";
 constexpr int ANSWER_LIMIT = 64;
+// How often a waiting question looks for a stop; a person does not notice it.
+constexpr int STOP_LOOK_MS = 100;
 }
 
 CTerminalOperator::CTerminalOperator(CTerminalWriter& writer, QuestionPolicy policy, std::FILE* answers,
-                                     bool writeAnswers)
-    : m_writer(writer), m_policy(policy), m_answers(answers), m_bWriteAnswers(writeAnswers)
+                                     bool writeAnswers, const CInterruptRequest* interrupt)
+    : m_writer(writer), m_policy(policy), m_answers(answers), m_bWriteAnswers(writeAnswers), m_interrupt(interrupt)
 {
 }
 
@@ -55,6 +59,16 @@ bool CTerminalOperator::Answer(const std::string& text)
 // "y" or "yes" in any case is Yes; anything else, an empty line or the end of input, No.
 bool CTerminalOperator::ReadAnswerLine()
 {
+    // The signals are taken by a thread of their own, so the read is not cut
+    // short by one: it starts only once there is something to read.
+    while (m_interrupt != nullptr) {
+        if (m_interrupt->Requested()) {
+            m_writer.Line("");
+            return false;
+        }
+        if (WaitForInput(m_answers, STOP_LOOK_MS))
+            break;
+    }
     std::string line;
     int c;
     while ((c = std::fgetc(m_answers)) != EOF && c != '\n') {

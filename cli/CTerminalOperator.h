@@ -7,6 +7,7 @@
 
 #include "operator/COperator.h"
 
+class CInterruptRequest;
 class CTerminalWriter;
 
 // The message boxes on a terminal: each box's text on standard error, in the
@@ -26,7 +27,9 @@ public:
     // answers: where a terminal's answer is read from (standard input).
     // writeAnswers: put a typed answer down after its question, for a standard
     // error that is no terminal and so did not see it echoed.
-    CTerminalOperator(CTerminalWriter& writer, QuestionPolicy policy, std::FILE* answers, bool writeAnswers);
+    // interrupt: a stop asked for while a question waits answers it No.
+    CTerminalOperator(CTerminalWriter& writer, QuestionPolicy policy, std::FILE* answers, bool writeAnswers,
+                      const CInterruptRequest* interrupt = nullptr);
 
     bool Show(MessageKind kind, const std::string& text, const std::string& caption) override;
 
@@ -40,6 +43,7 @@ private:
     const QuestionPolicy m_policy;
     std::FILE* m_answers;
     const bool m_bWriteAnswers;
+    const CInterruptRequest* const m_interrupt;
     // One box at a time, as the window shows them; also guards m_messages.
     mutable std::mutex m_mutex;
     std::vector<Message> m_messages;

@@ -1,5 +1,7 @@
 #include "cli/Terminal.h"
 
+#include <io.h>
+
 
 #include <windows.h>
 
@@ -23,4 +25,13 @@ bool StandardInputIsTerminal()
 bool StandardErrorIsTerminal()
 {
     return IsConsole(STD_ERROR_HANDLE);
+}
+
+// A console's handle is signalled while input events wait; a file or a pipe always.
+bool WaitForInput(std::FILE* stream, int timeoutMs)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (handle == INVALID_HANDLE_VALUE)
+        return true;
+    return WaitForSingleObject(handle, static_cast<DWORD>(timeoutMs)) != WAIT_TIMEOUT;
 }

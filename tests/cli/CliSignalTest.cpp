@@ -134,6 +134,24 @@ TEST_F(CliSignalTest, SecondInterruptEndsAtOnce)
     EXPECT_EQ(exclusive, 0);
 }
 
+// SIGINT while the question waits for a person's answer ends it as No.
+TEST_F(CliSignalTest, InterruptDuringTheQuestionAnswersNo)
+{
+    const std::vector<std::uint8_t> before = Chip().Eeprom(0, 240);
+    CCliStreams streams;
+    streams.bInputTerminal = true; // kept open, with nothing typed
+    const auto start = std::chrono::steady_clock::now();
+    streams.signalWhen = [start] { return std::chrono::steady_clock::now() - start > std::chrono::seconds(1); };
+    streams.signals = {SIGINT};
+    streams.killAfterMs = 20000; // a question that still waits
+    const CCliResult result = RunOnChip({"write-table", Table()}, streams);
+    EXPECT_EQ(result.exitStatus, 130) << result.err;
+    EXPECT_NE(result.err.find("[y/N] "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Interrupted by SIGINT"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("Write Table OK!"), std::string::npos) << result.err;
+    EXPECT_EQ(Chip().Eeprom(0, 240), before);
+}
+
 } // namespace
 
 #ifdef TALVIK_WINDOW_PATH
