@@ -9,6 +9,7 @@
 
 #include "device/CVendorDevice.h"
 #include "link/CUartLink.h"
+#include "link/HciPacket.h"
 #include "tests/support/CCapturedOperator.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CChipTest.h"
@@ -36,7 +37,10 @@ protected:
 TEST_F(StaleAnswer, ARefusedWriteIsNotConfirmedByTheLateAnswerToAnEarlierOne)
 {
     Chip().SetEeprom(0x0010, Bytes {0x77});
-    Chip().AddFault(Fault(SimFault::Kind::Late, 0, static_cast<int>(COMMAND_TIMEOUT_MS) + 300));
+    // The late answer lands in the middle of the next connection's wait for
+    // its in-step answer, not at its end, so neither side's lag on a loaded
+    // machine moves it past that wait.
+    Chip().AddFault(Fault(SimFault::Kind::Late, 0, static_cast<int>(COMMAND_TIMEOUT_MS + SYNC_TIMEOUT_MS / 2)));
     Chip().AddFault(Fault(SimFault::Kind::Status, 1));
     const std::uint8_t first = 0xAA;
     const std::uint8_t second = 0x55;
