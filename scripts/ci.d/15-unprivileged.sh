@@ -2,8 +2,9 @@
 # Runs, as an unprivileged user, the tests that skip themselves as root
 # because root reads and writes whatever the permission bits say: a table
 # without read permission, a read-only file or folder as a dump's target.
-# CI runs as root, so without this stage they would never run there. Uses the
-# plain build's test executables as they stand.
+# CI runs as root, so without this stage they would never run there. Uses
+# copies of the plain build's executables in a folder of the user's own, as
+# the clone may lie where that user cannot reach.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -30,27 +31,32 @@ cannot() {
 
 if [ "$(id -u)" -ne 0 ]; then
   # Already unprivileged: the plain suite ran these tests.
-  [ "${CI:-}" = true ] && cannot "CI runs as $(id -un), not root: these tests ran in the plain suite"
   echo "unprivileged tests: not root, the plain suite ran them"
   exit 0
 fi
 command -v setpriv >/dev/null || cannot "setpriv is missing (util-linux)"
 as_user() {
   setpriv --reuid="$user" --regid="$group" --clear-groups --reset-env -- \
-    env TMPDIR="$tmp" PATH=/usr/bin:/bin QT_QPA_PLATFORM=offscreen "$@"
+    env TMPDIR="$tmp" PATH=/usr/bin:/bin TALVIK_TEST_CLI="$bin/talvik-cli" "$@"
 }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+chmod 755 "$tmp"
+bin=$tmp/bin
+mkdir "$bin"
 chown "$user:$group" "$tmp"
 as_user sh -c '[ "$(id -u)" -ne 0 ]' || cannot "could not become $user"
+[ -x "$build/cli/talvik-cli" ] || cannot "$build/cli/talvik-cli is not built (the plain build comes first)"
+install -m 755 "$build/cli/talvik-cli" "$bin/"
 
 failed=0
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
   exe=$build/${cases[i]}
   filter=${cases[i + 1]}
   [ -x "$exe" ] || cannot "$exe is not built (the plain build comes first)"
-  as_user test -x "$exe" || cannot "$user cannot reach $exe: the build folder must be readable by everyone"
+  install -m 755 "$exe" "$bin/"
+  exe=$bin/$(basename "$exe")
   log=$tmp/$(basename "$exe").log
   status=0
   as_user "$exe" --gtest_filter="$filter" --gtest_brief=0 >"$log" 2>&1 || status=$?

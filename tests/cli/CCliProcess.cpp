@@ -101,7 +101,9 @@ CCliResult RunCli(const std::vector<std::string>& arguments, const CCliStreams& 
     if (!streams.folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, streams.folder.c_str());
     std::vector<std::string> words = arguments;
-    words.insert(words.begin(), TALVIK_CLI_PATH);
+    // TALVIK_TEST_CLI: a copy elsewhere, for a user who cannot reach the build folder.
+    const char* const copy = std::getenv("TALVIK_TEST_CLI");
+    words.insert(words.begin(), copy != nullptr && *copy != '\0' ? copy : TALVIK_CLI_PATH);
     words.insert(words.begin(), streams.wrapper.begin(), streams.wrapper.end());
     std::vector<char*> argv;
     for (std::string& word : words)
