@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "operator/COperator.h"
-#include "operator/CProgress.h"
+#include "bench/support/CBenchOperator.h"
+#include "operator/CSilentOperator.h"
 #include "procedures/DumpEeprom.h"
 #include "procedures/WriteTable.h"
 #include "sim/CSimChip.h"
@@ -19,22 +19,6 @@ namespace {
 constexpr int SIZE_64K = 6;
 constexpr int ROUNDS = 3;
 constexpr std::uint32_t FAST = 921600;
-
-class CQuietOperator : public COperator {
-public:
-    bool Show(MessageKind kind, const std::string& text, const std::string&) override
-    {
-        if ((kind == MessageKind::Warning || kind == MessageKind::Error) && text.find("successfully") == std::string::npos)
-            std::fprintf(stderr, "message: %s\n", text.c_str());
-        return true;
-    }
-};
-
-class CNoProgress : public CProgress {
-public:
-    void SetRange(int, int) override {}
-    void SetPos(int) override {}
-};
 
 using CProcedure = std::function<ProcedureResult(const CProcedureContext&)>;
 
@@ -48,8 +32,8 @@ double Run(bool pace, std::uint32_t baud, const CProcedure& procedure, std::size
     if (!chip.Start())
         return -1;
     const auto port = ServeAsPort(chip);
-    CQuietOperator op;
-    CNoProgress progress;
+    CBenchOperator op;
+    CSilentProgress progress;
     const CProcedureContext ctx{op, progress, CLinkSettings{LINK_UART, chip.SlavePath(), baud}};
     const auto start = std::chrono::steady_clock::now();
     const bool ok = procedure(ctx) == ProcedureResult::Done;

@@ -11,8 +11,8 @@
 #include "bench/support/BareRoundTrip.h"
 #include "device/CVendorDevice.h"
 #include "link/CPacketTrace.h"
-#include "operator/COperator.h"
-#include "operator/CProgress.h"
+#include "bench/support/CBenchOperator.h"
+#include "operator/CSilentOperator.h"
 #include "procedures/DumpEeprom.h"
 #include "procedures/WriteTable.h"
 #include "sim/CSimChip.h"
@@ -21,22 +21,6 @@ namespace {
 
 constexpr int SIZE_64K = 6;
 constexpr int UNPACED_ROUNDS = 5;
-
-class CQuietOperator : public COperator {
-public:
-    bool Show(MessageKind kind, const std::string& text, const std::string&) override
-    {
-        if (kind != MessageKind::Question && text.find("successfully") == std::string::npos && text != "Write Table OK!")
-            std::fprintf(stderr, "message: %s\n", text.c_str());
-        return true;
-    }
-};
-
-class CNoProgress : public CProgress {
-public:
-    void SetRange(int, int) override {}
-    void SetPos(int) override {}
-};
 
 class CByteCount : public CPacketTrace {
 public:
@@ -67,8 +51,8 @@ CRun RunThroughCore(bool pace, std::uint32_t baud, const CProcedure& procedure)
         std::fprintf(stderr, "simulated chip: %s\n", error.c_str());
         return run;
     }
-    CQuietOperator op;
-    CNoProgress progress;
+    CBenchOperator op;
+    CSilentProgress progress;
     CByteCount count;
     const CProcedureContext ctx{op, progress, CLinkSettings{LINK_UART, chip.SlavePath(), baud}, &count};
     const auto start = std::chrono::steady_clock::now();
@@ -99,7 +83,7 @@ double RunThroughConnection(const std::vector<std::vector<std::uint8_t>>& comman
     CSimChip chip;
     if (!chip.Start())
         return -1;
-    CQuietOperator op;
+    CBenchOperator op;
     CVendorDevice device(LINK_UART, chip.SlavePath(), 115200, op);
     std::uint8_t response[RESPONSE_BUFFER_SIZE];
     int responseLength = 0;

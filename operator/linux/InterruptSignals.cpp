@@ -101,22 +101,3 @@ CInterruptSignals::CInterruptSignals(CInterruptRequest& request, std::function<v
 }
 
 CInterruptSignals::~CInterruptSignals() = default;
-
-int InterruptExitStatus(int signal)
-{
-    return 128 + signal;
-}
-
-std::string InterruptName(int signal)
-{
-    switch (signal) {
-    case SIGINT:
-        return "SIGINT";
-    case SIGTERM:
-        return "SIGTERM";
-    case SIGHUP:
-        return "SIGHUP";
-    default:
-        return "signal " + std::to_string(signal);
-    }
-}

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "operator/CInterruptRequest.h"
+#include "operator/ImmediateStop.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ private:
 
     [[noreturn]] void EndAtOnce()
     {
+        CImmediateStop::Instance().Run();
         const std::string last = m_atOnce ? m_atOnce() : std::string();
         if (!last.empty())
             WriteAll(1, last);
@@ -99,22 +101,3 @@ CInterruptSignals::CInterruptSignals(CInterruptRequest& request, std::function<v
 }
 
 CInterruptSignals::~CInterruptSignals() = default;
-
-int InterruptExitStatus(int signal)
-{
-    return 128 + signal;
-}
-
-std::string InterruptName(int signal)
-{
-    switch (signal) {
-    case SIGNAL_INTERRUPT:
-        return "SIGINT";
-    case SIGNAL_TERMINATE:
-        return "SIGTERM";
-    case SIGNAL_HANGUP:
-        return "SIGHUP";
-    default:
-        return "signal " + std::to_string(signal);
-    }
-}

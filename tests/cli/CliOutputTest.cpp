@@ -220,8 +220,9 @@ TEST_P(CliBadImageTest, IsRefusedAndLeftAlone)
     const std::string expected = why[0] == ':' ? "cannot keep image " + image + why : "image " + image + why;
     EXPECT_EQ(result.err, "The simulated chip could not start: " + expected + "\n");
     EXPECT_EQ(result.err.find("Write EEPROM OK!"), std::string::npos);
-    if (image == "/dev/null")
+    if (image == "/dev/null") {
         EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, CliBadImageTest, ::testing::ValuesIn(BAD_IMAGES),

@@ -144,8 +144,9 @@ TEST(VerdictColour, PureOnALightFaceLightenedJustEnoughOnADarkOne)
             // No lighter than needed.
             const int less = (verdict == VERDICT_PASS ? colour.red : colour.green) - 1;
             const CRgb lighter = verdict == VERDICT_PASS ? CRgb{less, less, 255} : CRgb{255, less, less};
-            if (less >= 0)
+            if (less >= 0) {
                 EXPECT_LT(ContrastRatio(lighter, c.face), VERDICT_MIN_CONTRAST) << c.name;
+            }
         }
     }
     // The measure itself: black on white is 21:1, a colour on itself 1:1, pure blue on dark grey below 2:1.

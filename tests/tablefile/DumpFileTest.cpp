@@ -276,8 +276,9 @@ TEST_P(DumpOpenFailureTest, SaysOpenFileFailWithTheCauseAndChangesNothing)
     EXPECT_FALSE(WriteDumpFile(path, bytes.data(), 1024, op));
     EXPECT_EQ(op.Texts(), std::vector<std::string>{OPEN_FAILED + "\n" + GetParam().reason});
     EXPECT_EQ(FolderNames(folder), names);
-    if (!keep.empty())
+    if (!keep.empty()) {
         EXPECT_EQ(ReadWholeFile(path), keep);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DumpOpenFailureTest,
