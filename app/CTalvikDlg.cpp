@@ -79,10 +79,10 @@ QString ToQt(const std::string& text)
 }
 
 // The widget for one row of the control table.
-QWidget* MakeWidget(const CControlSpec& spec, QWidget* parent)
+QWidget* MakeWidget(const CControlInfo& info, QWidget* parent)
 {
-    const QString caption = ToQt(spec.caption);
-    switch (spec.kind) {
+    const QString caption = ToQt(info.caption);
+    switch (info.kind) {
     case ControlKind::GroupBox:
         return new QGroupBox(caption, parent);
     case ControlKind::Label: {
@@ -99,14 +99,14 @@ QWidget* MakeWidget(const CControlSpec& spec, QWidget* parent)
         return new QRadioButton(caption, parent);
     case ControlKind::TextField: {
         auto* field = new QLineEdit(parent);
-        if (spec.style & STYLE_UPPER_CASE)
+        if (info.style & STYLE_UPPER_CASE)
             field->setValidator(new CUpperCaseValidator(field));
-        field->setReadOnly(spec.style & STYLE_READ_ONLY);
+        field->setReadOnly(info.style & STYLE_READ_ONLY);
         // Only typed hex digits may reach these fields: no pasting by menu, drop or input method.
         // A read-only field keeps its menu, which offers copying and no paste.
-        if (IsHexFilteredId(spec.id) && !(spec.style & STYLE_READ_ONLY))
+        if (IsHexFilteredId(info.id) && !(info.style & STYLE_READ_ONLY))
             field->setContextMenuPolicy(Qt::NoContextMenu);
-        if (IsHexFilteredId(spec.id)) {
+        if (IsHexFilteredId(info.id)) {
             field->setAcceptDrops(false);
             field->setAttribute(Qt::WA_InputMethodEnabled, false);
         }
@@ -120,7 +120,7 @@ QWidget* MakeWidget(const CControlSpec& spec, QWidget* parent)
     case ControlKind::StaticText: {
         auto* text = new QLabel(parent);
         text->setTextFormat(Qt::PlainText); // a path or result is never markup
-        text->setWordWrap(spec.style & STYLE_WRAPS);
+        text->setWordWrap(info.style & STYLE_WRAPS);
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -159,9 +159,9 @@ CTalvikDlg::CTalvikDlg(const CPortSource& ports, QWidget* parent)
     m_progressSink = std::make_unique<CWindowProgress>(m_progress);
     m_fileChooser = [this](const QString& title, std::string& path) { return ChooseTextFile(this, title, path); };
     m_model = std::make_unique<CDialogModel>(static_cast<CDialogView&>(*this), *m_operator, *m_progressSink, ports);
-    for (const CControlSpec& spec : DialogControls()) {
-        if (spec.id != 0 && spec.kind != ControlKind::ProgressBar)
-            ControlChanged(spec.id);
+    for (const CControlInfo& info : DialogControls()) {
+        if (info.id != 0 && info.kind != ControlKind::ProgressBar)
+            ControlChanged(info.id);
     }
     ConnectControls();
     OnInitDialog();
@@ -190,14 +190,14 @@ void CTalvikDlg::CreateControls()
 {
     const CDialogUnits units(font());
     setFixedSize(units.X(DIALOG_WIDTH_DLU), units.Y(DIALOG_HEIGHT_DLU));
-    for (const CControlSpec& spec : DialogControls()) {
-        QWidget* widget = MakeWidget(spec, this);
-        widget->setGeometry(units.Rect(spec.x, spec.y, spec.width, spec.height));
-        if (spec.id == 0)
+    for (const CControlInfo& info : DialogControls()) {
+        QWidget* widget = MakeWidget(info, this);
+        widget->setGeometry(units.Rect(info.x, info.y, info.width, info.height));
+        if (info.id == 0)
             continue;
-        widget->setProperty(CONTROL_ID_PROPERTY, spec.id);
-        widget->setAccessibleName(ToQt(spec.name));
-        if (spec.style & STYLE_NO_TAB)
+        widget->setProperty(CONTROL_ID_PROPERTY, info.id);
+        widget->setAccessibleName(ToQt(info.name));
+        if (info.style & STYLE_NO_TAB)
             widget->setFocusPolicy(Qt::ClickFocus);
     }
 }
@@ -236,12 +236,12 @@ void CTalvikDlg::BindControls()
 
 void CTalvikDlg::ConnectControls()
 {
-    for (const CControlSpec& spec : DialogControls()) {
-        const int id = spec.id;
+    for (const CControlInfo& info : DialogControls()) {
+        const int id = info.id;
         QWidget* widget = Control(id);
         if (id == 0 || !widget)
             continue;
-        switch (spec.kind) {
+        switch (info.kind) {
         case ControlKind::PushButton:
             connect(static_cast<QPushButton*>(widget), &QAbstractButton::clicked, this, [this, id] { m_model->Click(id); });
             break;
@@ -303,14 +303,14 @@ QWidget* CTalvikDlg::Control(int id) const
 
 void CTalvikDlg::ControlChanged(int id)
 {
-    const CControlSpec* spec = FindControl(id);
+    const CControlInfo* info = FindControl(id);
     QWidget* widget = Control(id);
-    if (!spec || !widget)
+    if (!info || !widget)
         return;
     const CControlState& state = m_model->State(id);
     const bool showing = std::exchange(m_bShowingModel, true);
     widget->setEnabled(state.enabled);
-    switch (spec->kind) {
+    switch (info->kind) {
     case ControlKind::RadioButton:
         static_cast<QRadioButton*>(widget)->setChecked(state.checked);
         break;
@@ -329,7 +329,7 @@ void CTalvikDlg::ControlChanged(int id)
         auto* list = static_cast<QComboBox*>(widget);
         QStringList entries;
         for (const std::string& entry : state.entries)
-            entries << (spec->style & STYLE_UPPER_CASE ? ToQt(entry).toUpper() : ToQt(entry));
+            entries << (info->style & STYLE_UPPER_CASE ? ToQt(entry).toUpper() : ToQt(entry));
         QStringList shown;
         for (int i = 0; i < list->count(); ++i)
             shown << list->itemText(i);

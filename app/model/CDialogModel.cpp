@@ -73,14 +73,14 @@ CDialogModel::CDialogModel(CDialogView& view, COperator& op, CProgress& progress
     : m_view(view), m_op(op), m_progress(progress), m_ports(ports)
 {
     // The controls as the window template makes them, before initialisation.
-    for (const CControlSpec& spec : DialogControls()) {
-        if (spec.id == 0)
+    for (const CControlInfo& info : DialogControls()) {
+        if (info.id == 0)
             continue;
-        CControlState& state = m_controls[spec.id];
-        state.enabled = !(spec.style & STYLE_DISABLED);
-        state.entries = spec.entries;
-        if (spec.kind == ControlKind::PushButton || spec.kind == ControlKind::RadioButton)
-            state.text = spec.caption;
+        CControlState& state = m_controls[info.id];
+        state.enabled = !(info.style & STYLE_DISABLED);
+        state.entries = info.entries;
+        if (info.kind == ControlKind::PushButton || info.kind == ControlKind::RadioButton)
+            state.text = info.caption;
     }
 }
 
@@ -107,11 +107,11 @@ void CDialogModel::OnInitDialog()
     m_progress.SetPos(0);
     m_progress.SetRange(0, FindControl(IDC_PROGRESS)->limit);
     // The fields' limits and texts; the data fields keep no limit and stay empty.
-    for (const CControlSpec& spec : DialogControls()) {
-        if (spec.kind != ControlKind::TextField || spec.limit == 0)
+    for (const CControlInfo& info : DialogControls()) {
+        if (info.kind != ControlKind::TextField || info.limit == 0)
             continue;
-        Mutable(spec.id).limit = spec.limit;
-        SetText(spec.id, spec.caption);
+        Mutable(info.id).limit = info.limit;
+        SetText(info.id, info.caption);
     }
     SetSelection(IDC_COMBO_E2PROM_SIZE, FindControl(IDC_COMBO_E2PROM_SIZE)->selection);
 }

@@ -17,40 +17,40 @@ constexpr int ROW_BUTTON_HEIGHT = 20;
 constexpr int ROW_0 = 215, ROW_1 = 246, ROW_2 = 277, ROW_3 = 308, ROW_4 = 339;
 constexpr int FIELD_OFFSET = (ROW_BUTTON_HEIGHT - FIELD_HEIGHT + 1) / 2;
 
-CControlSpec Group(std::string title, int x, int y, int width, int height)
+CControlInfo Group(std::string title, int x, int y, int width, int height)
 {
     return {0, K::GroupBox, std::move(title), x, y, width, height, STYLE_NONE, 0, {}, {}, -1};
 }
 
-CControlSpec Label(std::string text, int x, int y, int width, int height = FIELD_HEIGHT)
+CControlInfo Label(std::string text, int x, int y, int width, int height = FIELD_HEIGHT)
 {
     return {0, K::Label, std::move(text), x, y, width, height, STYLE_NONE, 0, {}, {}, -1};
 }
 
-CControlSpec Button(int id, std::string caption, int x, int y, int width, int height, unsigned style = STYLE_NONE)
+CControlInfo Button(int id, std::string caption, int x, int y, int width, int height, unsigned style = STYLE_NONE)
 {
     std::string name = caption;
     return {id, K::PushButton, std::move(caption), x, y, width, height, style, 0, std::move(name), {}, -1};
 }
 
-CControlSpec Radio(int id, std::string caption, int x, int y)
+CControlInfo Radio(int id, std::string caption, int x, int y)
 {
     std::string name = caption;
     return {id, K::RadioButton, std::move(caption), x, y, 40, 12, STYLE_NO_TAB, 0, std::move(name), {}, -1};
 }
 
-CControlSpec Field(int id, std::string initial, int limit, unsigned style, std::string name, int x, int row, int width)
+CControlInfo Field(int id, std::string initial, int limit, unsigned style, std::string name, int x, int row, int width)
 {
     return {id, K::TextField, std::move(initial), x, row + FIELD_OFFSET, width, FIELD_HEIGHT, style, limit, std::move(name), {}, -1};
 }
 
-CControlSpec List(int id, std::string name, std::vector<std::string> entries, int selection, unsigned style, int x, int y,
+CControlInfo List(int id, std::string name, std::vector<std::string> entries, int selection, unsigned style, int x, int y,
                   int width)
 {
     return {id, K::DropDownList, {}, x, y, width, FIELD_HEIGHT, style, 0, std::move(name), std::move(entries), selection};
 }
 
-CControlSpec Static(int id, std::string name, int x, int y, int width, int height)
+CControlInfo Static(int id, std::string name, int x, int y, int width, int height)
 {
     return {id, K::StaticText, {}, x, y, width, height, STYLE_WRAPS, 0, std::move(name), {}, -1};
 }
@@ -64,7 +64,7 @@ std::vector<std::string> SpeedEntries()
 }
 
 // One read or write row of the field box.
-void AddRangeRow(std::vector<CControlSpec>& controls, int buttonId, const std::string& caption, int row, int addressId,
+void AddRangeRow(std::vector<CControlInfo>& controls, int buttonId, const std::string& caption, int row, int addressId,
                  const char* address, int lengthId, int dataId, unsigned dataStyle)
 {
     const int y = row + FIELD_OFFSET;
@@ -77,9 +77,9 @@ void AddRangeRow(std::vector<CControlSpec>& controls, int buttonId, const std::s
     controls.push_back(Field(dataId, "", 0, dataStyle, caption + " data", 221, row, 86));
 }
 
-std::vector<CControlSpec> MakeControls()
+std::vector<CControlInfo> MakeControls()
 {
-    std::vector<CControlSpec> c;
+    std::vector<CControlInfo> c;
     c.push_back(Group("Interface", 140, 6, 58, 44));
     c.push_back(Group("COM PORT", 205, 6, 108, 44));
     c.push_back(Group("", 7, 163, 306, 38));
@@ -132,17 +132,17 @@ std::vector<CControlSpec> MakeControls()
 
 } // namespace
 
-const std::vector<CControlSpec>& DialogControls()
+const std::vector<CControlInfo>& DialogControls()
 {
-    static const std::vector<CControlSpec> controls = MakeControls();
+    static const std::vector<CControlInfo> controls = MakeControls();
     return controls;
 }
 
-const CControlSpec* FindControl(int id)
+const CControlInfo* FindControl(int id)
 {
     if (id == 0)
         return nullptr;
-    for (const CControlSpec& control : DialogControls()) {
+    for (const CControlInfo& control : DialogControls()) {
         if (control.id == id)
             return &control;
     }

@@ -24,7 +24,7 @@ enum ControlStyle : unsigned {
     STYLE_WRAPS = 1 << 4,      // a static text that wraps over several lines
 };
 
-struct CControlSpec {
+struct CControlInfo {
     int id;                           // 0 for labels and group boxes
     ControlKind kind;
     std::string caption;              // the caption, or a text field's initial content
@@ -38,10 +38,10 @@ struct CControlSpec {
 
 // Every control in the order the window makes them (group boxes first, so the
 // controls inside lie above them).
-const std::vector<CControlSpec>& DialogControls();
+const std::vector<CControlInfo>& DialogControls();
 
 // The control with that ID, or nullptr.
-const CControlSpec* FindControl(int id);
+const CControlInfo* FindControl(int id);
 
 // The order in which Tab moves the focus through the controls.
 const std::vector<int>& TabOrder();

@@ -9,13 +9,13 @@
 
 namespace {
 
-bool Inside(const CControlSpec& outer, const CControlSpec& inner)
+bool Inside(const CControlInfo& outer, const CControlInfo& inner)
 {
     return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width
         && inner.y + inner.height <= outer.y + outer.height;
 }
 
-bool Overlap(const CControlSpec& a, const CControlSpec& b)
+bool Overlap(const CControlInfo& a, const CControlInfo& b)
 {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
@@ -25,7 +25,7 @@ bool Overlap(const CControlSpec& a, const CControlSpec& b)
 TEST(DialogControls, EveryIdIsOneControlAndTheTabOrderNamesOnlyThem)
 {
     std::set<int> ids;
-    for (const CControlSpec& c : DialogControls()) {
+    for (const CControlInfo& c : DialogControls()) {
         if (c.id != 0) {
             EXPECT_TRUE(ids.insert(c.id).second) << c.id;
             EXPECT_FALSE(c.name.empty()) << c.id;
@@ -46,13 +46,13 @@ TEST(DialogControls, EveryIdIsOneControlAndTheTabOrderNamesOnlyThem)
 
 TEST(DialogControls, ControlsStayInsideTheWindowAndApartInDialogUnits)
 {
-    const CControlSpec window{0, ControlKind::GroupBox, {}, 0, 0, DIALOG_WIDTH_DLU, DIALOG_HEIGHT_DLU, 0, 0, {}, {}, -1};
+    const CControlInfo window{0, ControlKind::GroupBox, {}, 0, 0, DIALOG_WIDTH_DLU, DIALOG_HEIGHT_DLU, 0, 0, {}, {}, -1};
     const auto& controls = DialogControls();
     for (std::size_t i = 0; i < controls.size(); ++i) {
-        const CControlSpec& a = controls[i];
+        const CControlInfo& a = controls[i];
         EXPECT_TRUE(Inside(window, a)) << a.caption << a.name;
         for (std::size_t j = i + 1; j < controls.size(); ++j) {
-            const CControlSpec& b = controls[j];
+            const CControlInfo& b = controls[j];
             const bool group = a.kind == ControlKind::GroupBox || b.kind == ControlKind::GroupBox;
             if (group) // a group box holds a control whole or not at all
                 EXPECT_TRUE(!Overlap(a, b) || Inside(a, b) || Inside(b, a)) << a.caption << a.name << " / " << b.caption << b.name;
@@ -81,12 +81,12 @@ TEST(DialogControls, FieldsCarryTheirLimitsAndStyles)
         {IDC_EDIT_WRITE_MEM_LEN, "01", 2, STYLE_UPPER_CASE},
     };
     for (const CCase& c : cases) {
-        const CControlSpec* spec = FindControl(c.id);
-        ASSERT_NE(spec, nullptr) << c.id;
-        EXPECT_EQ(spec->kind, ControlKind::TextField) << c.id;
-        EXPECT_EQ(spec->caption, c.initial) << c.id;
-        EXPECT_EQ(spec->limit, c.limit) << c.id;
-        EXPECT_EQ(spec->style, c.style) << c.id;
+        const CControlInfo* info = FindControl(c.id);
+        ASSERT_NE(info, nullptr) << c.id;
+        EXPECT_EQ(info->kind, ControlKind::TextField) << c.id;
+        EXPECT_EQ(info->caption, c.initial) << c.id;
+        EXPECT_EQ(info->limit, c.limit) << c.id;
+        EXPECT_EQ(info->style, c.style) << c.id;
     }
     EXPECT_TRUE(FindControl(IDC_WRITE_TABLE)->style & STYLE_DISABLED);
     EXPECT_EQ(FindControl(IDC_COMBO_BAUD)->entries[static_cast<std::size_t>(FindControl(IDC_COMBO_BAUD)->selection)], "115200");
@@ -95,7 +95,7 @@ TEST(DialogControls, FieldsCarryTheirLimitsAndStyles)
 
 TEST(DialogControls, HexFilterCoversTheFieldsTheClearButtonAndTheSizeList)
 {
-    for (const CControlSpec& c : DialogControls()) {
+    for (const CControlInfo& c : DialogControls()) {
         if (c.id == 0)
             continue;
         const bool hexField = c.kind == ControlKind::TextField && c.id != IDC_EDIT_NAME;
