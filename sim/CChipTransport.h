@@ -18,6 +18,8 @@ public:
     virtual void Stop() = 0;
     // Pulls the line as a fault would, and returns once it is done (or the chip stopped).
     virtual void RequestHangUp() = 0;
+    // Lifts an exclusive open that a killed tool left on the line.
+    virtual void ReleaseExclusive() {}
     // After Serve has ended.
     virtual void Close() = 0;
 };

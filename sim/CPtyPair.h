@@ -23,6 +23,10 @@ public:
     int Master() const { return m_master; }
     const std::string& SlavePath() const { return m_slavePath; }
 
+    // Lifts the tool's exclusive flag, as the last close of a real port would:
+    // the slave this pair holds keeps the terminal open past a killed tool.
+    void ReleaseExclusive() const;
+
     // Moves the open pair out, leaving this one closed.
     void TakeFrom(CPtyPair& other);
 

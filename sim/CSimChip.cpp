@@ -24,6 +24,11 @@ public:
     bool Start(std::string* error);
     void Stop();
     void HangUp();
+    void ReleaseExclusive()
+    {
+        if (m_transport)
+            m_transport->ReleaseExclusive();
+    }
     const std::string& SlavePath() const;
     CInProcessLine* InProcessLine() const { return m_inProcess; }
 
@@ -157,6 +162,11 @@ const std::string& CSimChip::SlavePath() const
 void CSimChip::HangUp()
 {
     m_impl->HangUp();
+}
+
+void CSimChip::ReleaseExclusive()
+{
+    m_impl->ReleaseExclusive();
 }
 
 CInProcessLine* CSimChip::InProcessLine() const

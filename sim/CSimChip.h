@@ -51,6 +51,9 @@ public:
     // and a new pseudo-terminal opens (the link path, if any, follows it), or
     // the in-process line fails its holder until it connects again.
     void HangUp();
+    // A real port forgets a killed tool's exclusive open at its last close; the
+    // pseudo-terminal stays open on the chip's side, so a test lifts it here.
+    void ReleaseExclusive();
 
     void AddFault(const SimFault& fault);
     void ClearFaults();

@@ -2,6 +2,8 @@
 # Runs, as an unprivileged user, the tests that skip themselves as root
 # because root reads and writes whatever the permission bits say: a table
 # without read permission, a read-only file or folder as a dump's target.
+# Also the restart of a killed station on the same port, which only root
+# could open again while a killed tool's exclusive flag stayed on it.
 # CI runs as root, so without this stage they would never run there. Uses
 # copies of the plain build's executables in a folder of the user's own, as
 # the clone may lie where that user cannot reach.
@@ -17,6 +19,7 @@ cases=(
   "tests/tablefile/talvik_tablefile_tests" "Cases/DumpOpenFailureTest.*/ReadOnlyFile:Targets/DumpTargetTest.*/WritableFileInAFolderTheUserCannotWrite:Cases/TableOpenFailureTest.*/unreadable"
   "tests/robustness/test_robustness_core" "Files/CoreBadTable.*/NoReadPermission:Targets/CoreBadDump.*/ReadOnlyFolder"
   "tests/robustness/test_robustness_cli" "Files/CliBadTable.*/NoReadPermission:CliBadDump.ReadOnlyFolderIsReportedAndGetsNoFile"
+  "tests/cli/test_cli" "ProductionLineTest.StationsKilledAtRandomMomentsAndRestartedNeverGiveAnAddressTwice"
 )
 
 # Under CI a stage that cannot do its work fails; elsewhere it says why and ends.

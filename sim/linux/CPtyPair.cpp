@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,6 +52,12 @@ bool CPtyPair::Open(std::string* error)
         tcsetattr(m_slave, TCSANOW, &settings);
     }
     return true;
+}
+
+void CPtyPair::ReleaseExclusive() const
+{
+    if (m_slave >= 0)
+        ioctl(m_slave, TIOCNXCL);
 }
 
 void CPtyPair::Close()

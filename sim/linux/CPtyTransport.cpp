@@ -89,6 +89,12 @@ public:
         m_changed.wait(lock, [&] { return m_hangUpsDone >= target || !m_serving; });
     }
 
+    void ReleaseExclusive() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_pty.ReleaseExclusive();
+    }
+
     void Close() override
     {
         m_wakeup.Drain();

@@ -131,6 +131,8 @@ protected:
                 station.chip->SetEeprom(0, fresh);
             } else if (result.exitStatus == -1 && streams.killAfterMs >= 0) {
                 station.killed.insert(AddressOf(eeprom));
+                // As the last close of a real port would, so a user without root can open it again.
+                station.chip->ReleaseExclusive();
             } else {
                 ++station.failures;
                 ADD_FAILURE() << station.name << ": exit " << result.exitStatus << "\n" << result.err;
