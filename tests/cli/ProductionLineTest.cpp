@@ -111,9 +111,9 @@ protected:
 
     // Programs units on the station until it has finished `units`; with
     // killChance, a run is killed at a random moment and the unit programmed again.
-    void RunStation(CStation& station, int units, double killChance, unsigned seed)
+    void RunStation(CStation& station, int units, double killChance, unsigned randomState)
     {
-        std::mt19937 random(seed);
+        std::mt19937 random(randomState);
         std::bernoulli_distribution kill(killChance);
         std::uniform_int_distribution<int> killMs(0, 80);
         const Bytes fresh = CSimChip::DefaultImage();
