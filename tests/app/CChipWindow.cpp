@@ -107,16 +107,6 @@ SimFault FaultAt(SimFault::Kind kind, int commandIndex, int dataBytes)
     return fault;
 }
 
-SimFault SlowAnswers(int opcode, int gapMs)
-{
-    SimFault fault;
-    fault.kind = SimFault::Kind::Late;
-    fault.opcode = opcode;
-    fault.times = -1;
-    fault.gapMs = gapMs;
-    return fault;
-}
-
 SimFault HeldAnswer(int opcode)
 {
     SimFault fault = SlowAnswers(opcode, HOLD_MS);

@@ -12,6 +12,7 @@
 #include "sim/CSimChip.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/procedures/CProcedureTest.h"
+#include "tests/support/CChipTest.h"
 #include "tests/support/CTempFolder.h"
 
 // The window against a simulated chip on a pseudo-terminal, selected as its
@@ -69,8 +70,6 @@ constexpr std::uint8_t OCF_READ_EEPROM = 0x29;
 
 // A fault on the command with this index since start.
 SimFault FaultAt(SimFault::Kind kind, int commandIndex, int dataBytes = 0);
-// Every answer to commands of the opcode held back by gapMs, so that a test can act meanwhile.
-SimFault SlowAnswers(int opcode, int gapMs);
 // Long enough for a test's clicks and checks while an answer is held, on a
 // loaded machine too, and short enough to leave the answer half of the
 // command's time-out to reach the link.

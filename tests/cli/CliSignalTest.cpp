@@ -12,21 +12,11 @@
 #include <unistd.h>
 
 #include "tests/cli/CCliTest.h"
+#include "tests/support/CChipTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every answer of the opcode held back long enough to signal while it is on the line.
-SimFault SlowAnswers(int opcode, int gapMs)
-{
-    SimFault fault;
-    fault.kind = SimFault::Kind::Late;
-    fault.opcode = opcode;
-    fault.times = -1;
-    fault.gapMs = gapMs;
-    return fault;
-}
 
 struct CSignalCase {
     const char* name;

@@ -25,3 +25,13 @@ void CChipTest::StartChip(CSimChip::Options options)
     ASSERT_TRUE(m_chip->Start(&error)) << error;
     m_chipPort = ServeAsPort(*m_chip);
 }
+
+SimFault SlowAnswers(int opcode, int gapMs)
+{
+    SimFault fault;
+    fault.kind = SimFault::Kind::Late;
+    fault.opcode = opcode;
+    fault.times = -1;
+    fault.gapMs = gapMs;
+    return fault;
+}

@@ -31,3 +31,6 @@ protected:
     // An in-process chip's name as a port of the link's.
     std::unique_ptr<CInProcessPortName> m_chipPort;
 };
+
+// Every answer of the opcode held back gapMs, for as long as the fault stays.
+SimFault SlowAnswers(int opcode, int gapMs);
