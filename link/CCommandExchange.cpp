@@ -1,9 +1,12 @@
 #include "link/CCommandExchange.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
+
+constexpr std::uint8_t SYNC_COMMAND[] = {OP_READ_LOCAL_VERSION & 0xFF, OP_READ_LOCAL_VERSION >> 8, 0x00};
 
 constexpr std::uint16_t OpcodeOf(const std::uint8_t* command)
 {
@@ -41,52 +44,104 @@ bool CCommandExchange::Send(const std::uint8_t* command, int length, std::uint8_
 
 bool CCommandExchange::Synchronise()
 {
-    const std::uint8_t command[] = {OP_READ_LOCAL_VERSION & 0xFF, OP_READ_LOCAL_VERSION >> 8, 0x00};
-    std::uint8_t answer[RESPONSE_BUFFER_SIZE];
-    int answerLength = 0;
-    const bool answered = Exchange(command, sizeof command, answer, &answerLength, SYNC_TIMEOUT_MS, {}, true);
-    std::lock_guard lock(m_mutex);
-    m_inStep = answered;
-    m_syncUnanswered = !answered;
-    return answered;
+    return Exchange(SYNC_COMMAND, sizeof SYNC_COMMAND, nullptr, nullptr, SYNC_TIMEOUT_MS, {}, true);
+}
+
+void CCommandExchange::Begin(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
+                             const CAnswerEcho& echo, bool synchronising, bool fresh)
+{
+    m_answered.Reset();
+    m_prepare(command, length, fresh);
+    m_opcodeBefore = m_opcode;
+    m_opcode = OpcodeOf(command);
+    m_synchronising = synchronising;
+    m_echo = echo;
+    m_response = response;
+    m_responseLength = responseLength;
+    m_state = State::Waiting;
+}
+
+void CCommandExchange::Await(std::uint32_t timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        // A wake meant for the command before may still be on its way: only the state tells.
+        m_answered.Reset();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_state != State::Waiting)
+                return;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return;
+        if (m_answered.WaitEither(m_linkDown, static_cast<std::uint32_t>(left.count()))
+            != CManualResetEvent::WaitResult::First)
+            return;
+    }
 }
 
 bool CCommandExchange::Exchange(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
                                 std::uint32_t timeoutMs, const CAnswerEcho& echo, bool synchronising)
 {
-    m_answered.Reset();
     {
         std::lock_guard lock(m_mutex);
         // What arrived before this command (a late answer to an earlier one)
         // is not its answer; under the lock, so the reader holds none of it back.
-        m_prepare(command, length);
-        m_opcodeBefore = m_opcode;
-        m_opcode = OpcodeOf(command);
-        m_synchronising = synchronising;
-        m_echo = echo;
-        m_response = response;
-        m_responseLength = responseLength;
-        m_state = State::Waiting;
+        Begin(command, length, response, responseLength, echo, synchronising, true);
     }
     const bool put = m_put();
     m_putFailed = !put;
     if (put)
-        m_answered.WaitEither(m_linkDown, timeoutMs);
+        Await(timeoutMs);
 
+    bool confirm = false;
     bool answered = false;
     {
         std::lock_guard lock(m_mutex);
-        answered = put && m_state == State::Answered;
-        // Its answer may still come and be taken for the next command's.
-        if (put && m_state == State::Waiting && !m_linkDown.IsSet())
-            m_inStep = false;
-        // The caller's buffers are its own again: nothing late may land in them.
-        m_state = State::Idle;
-        m_response = nullptr;
-        m_responseLength = nullptr;
-        m_echo = {};
+        answered = Settle(put, synchronising);
+        confirm = answered && !synchronising && echo.length == 0 && m_opcode == m_opcodeBefore && !m_syncUnanswered &&
+                  !m_linkDown.IsSet();
+        if (confirm) {
+            // Straight on, under the same lock: an answer that comes meanwhile is kept.
+            m_confirming = m_opcode;
+            m_confirmResponse = response;
+            m_confirmResponseLength = responseLength;
+            m_confirmSpoilt = false;
+            Begin(SYNC_COMMAND, sizeof SYNC_COMMAND, nullptr, nullptr, {}, true, false);
+        }
     }
-    m_answered.Reset();
+    return confirm ? Confirm() : answered;
+}
+
+bool CCommandExchange::Confirm()
+{
+    const bool put = m_put();
+    if (put)
+        Await(SYNC_TIMEOUT_MS);
+    std::lock_guard lock(m_mutex);
+    Settle(put, true);
+    m_confirming = 0;
+    m_confirmResponse = nullptr;
+    m_confirmResponseLength = nullptr;
+    return !m_confirmSpoilt;
+}
+
+bool CCommandExchange::Settle(bool put, bool synchronising)
+{
+    const bool answered = put && m_state == State::Answered;
+    if (synchronising) {
+        m_inStep = answered;
+        m_syncUnanswered = !answered;
+    } else if (put && m_state == State::Waiting && !m_linkDown.IsSet()) {
+        // Its answer may still come and be taken for the next command's.
+        m_inStep = false;
+    }
+    // The caller's buffers are its own again: nothing late may land in them.
+    m_state = State::Idle;
+    m_response = nullptr;
+    m_responseLength = nullptr;
+    m_echo = {};
     return answered;
 }
 
@@ -95,12 +150,28 @@ bool CCommandExchange::AnswersTheCommandBefore(int size) const
     return m_opcodeBefore != 0 && AnswerTo(m_event, size, m_opcodeBefore) != AnswerKind::None;
 }
 
+void CCommandExchange::Keep(int size, std::uint8_t* response, int* responseLength)
+{
+    if (!response)
+        return;
+    std::memcpy(response, m_event, static_cast<std::size_t>(size));
+    *responseLength = size;
+}
+
 bool CCommandExchange::Take(int size)
 {
     if (m_state == State::Idle || m_state == State::Failed) {
         // An answer while none is awaited: the chip is a command behind.
-        if (AnswerTo(m_event, size, m_opcode) != AnswerKind::None)
+        if (AnswerTo(m_event, size, m_opcode) != AnswerKind::None || AnswersTheCommandBefore(size))
             m_inStep = false;
+        return false;
+    }
+    if (m_confirming != 0 && m_state == State::Waiting && AnswerTo(m_event, size, m_confirming) == AnswerKind::Answer) {
+        // Answers come in the order of their commands: the later is the confirmed command's own.
+        if (size > RESPONSE_BUFFER_SIZE)
+            m_confirmSpoilt = true;
+        else
+            Keep(size, m_confirmResponse, m_confirmResponseLength);
         return false;
     }
     const AnswerKind kind = AnswerTo(m_event, size, m_opcode, m_echo);
@@ -116,10 +187,9 @@ bool CCommandExchange::Take(int size)
             m_state = State::Failed;
         return true;
     }
-    // Answers come in the order of their commands: of two answers that arrive
-    // together, the later is this command's and the earlier a repeat of the last one's.
-    std::memcpy(m_response, m_event, static_cast<std::size_t>(size));
-    *m_responseLength = size;
+    // Of two answers that arrive together, the later is this command's and
+    // the earlier a repeat of the last one's.
+    Keep(size, m_response, m_responseLength);
     const bool first = m_state == State::Waiting;
     m_state = State::Answered;
     return first;

@@ -17,11 +17,18 @@
 // command is preceded by one Read Local Version Information; everything that
 // arrives before its answer is dropped. A chip that does not answer it within
 // SYNC_TIMEOUT_MS is not asked again on this connection.
+//
+// Confirmed: an answer that names nothing but its opcode (a write's) looks
+// exactly like the answer to a command of the same opcode just before it, which
+// a chip may send again. When the command before had that opcode, one Read
+// Local Version Information follows the answer, and the last answer to the
+// command that arrives ahead of its answer is the one handed on.
 class CCommandExchange {
 public:
-    // Under the lock: forget what waits from before and any event half
-    // assembled, and ready the command for the transport.
-    using Prepare = std::function<void(const std::uint8_t* command, int length)>;
+    // Under the lock: ready the command for the transport. When fresh, forget
+    // what waits from before and any event half assembled; when not, both stay,
+    // since they may still be the last command's answer.
+    using Prepare = std::function<void(const std::uint8_t* command, int length, bool fresh)>;
     // Outside the lock: put the readied command on its way; false when that
     // failed at once (the link has told the operator), so no answer is awaited.
     using Put = std::function<bool()>;
@@ -54,8 +61,22 @@ private:
 
     bool Exchange(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
                   std::uint32_t timeoutMs, const CAnswerEcho& echo, bool synchronising);
+    // Under the lock: the command becomes the one in flight.
+    void Begin(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
+               const CAnswerEcho& echo, bool synchronising, bool fresh);
+    // Waits until the command in flight is settled, the link went down or the time is over.
+    void Await(std::uint32_t timeoutMs);
+    // Under the lock, after the wait: whether the command was answered, and the
+    // line's state that its outcome leaves.
+    bool Settle(bool put, bool synchronising);
+    // The answer just taken into the caller's buffers may be the last
+    // command's again: follow it with an in-step exchange (see above). False
+    // when an answer to the command that came meanwhile could not be kept.
+    bool Confirm();
     // Whether the event answers the command before this one: it came late.
     bool AnswersTheCommandBefore(int size) const;
+    // Copies the event into the buffers of the command it answers.
+    void Keep(int size, std::uint8_t* response, int* responseLength);
 
     const Prepare m_prepare;
     const Put m_put;
@@ -68,8 +89,15 @@ private:
     std::uint16_t m_opcodeBefore = 0;
     bool m_synchronising = false;
     CAnswerEcho m_echo;
+    // Null while synchronising: nobody reads that answer.
     std::uint8_t* m_response = nullptr;
     int* m_responseLength = nullptr;
+    // While confirming: the command being confirmed and the caller's buffers, which
+    // a later answer to it replaces; m_confirmSpoilt when that answer was too long.
+    std::uint16_t m_confirming = 0;
+    std::uint8_t* m_confirmResponse = nullptr;
+    int* m_confirmResponseLength = nullptr;
+    bool m_confirmSpoilt = false;
     std::uint8_t m_event[RESPONSE_BUFFER_SIZE] = {};
     bool m_inStep = false;
     bool m_syncUnanswered = false;

@@ -26,7 +26,7 @@ void RecordPacket(CPacketTrace* trace, bool received, const std::uint8_t* packet
 CHciLink::CHciLink(const std::string& portName, std::uint32_t speed, COperator& op, CPacketTrace* trace,
                    std::unique_ptr<CSerialPort> port)
     : m_portName(portName), m_speed(speed), m_op(op), m_trace(trace), m_port(std::move(port)),
-      m_exchange([this](const std::uint8_t* command, int length) { PrepareCommand(command, length); },
+      m_exchange([this](const std::uint8_t* command, int length, bool fresh) { PrepareCommand(command, length, fresh); },
                  [this] {
                      m_writeRequest.Set();
                      return true;
@@ -123,12 +123,14 @@ bool CHciLink::Synchronise()
     return m_exchange.Synchronise();
 }
 
-void CHciLink::PrepareCommand(const std::uint8_t* command, int length)
+void CHciLink::PrepareCommand(const std::uint8_t* command, int length, bool fresh)
 {
     RecordPacket(m_trace, false, command, length);
-    m_port->FlushInput();
+    if (fresh) {
+        m_port->FlushInput();
+        StartEvent();
+    }
     m_framedLength = FrameCommand(m_commandBuffer, command, length);
-    StartEvent();
 }
 
 void CHciLink::Close()

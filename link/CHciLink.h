@@ -59,8 +59,9 @@ private:
     // Assembles one received chunk and hands each complete event to the
     // exchange (under its lock); true when that settled the command in flight.
     bool TakeChunk(const std::uint8_t* chunk, int length);
-    // Under the exchange's lock: flush the input and frame the command for the writer.
-    void PrepareCommand(const std::uint8_t* command, int length);
+    // Under the exchange's lock: frame the command for the writer; when fresh,
+    // flush the input and forget the event being assembled first.
+    void PrepareCommand(const std::uint8_t* command, int length, bool fresh);
     // Joins threads that ended after a failure of the port and closes it.
     void StopThreads();
 

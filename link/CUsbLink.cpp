@@ -24,7 +24,7 @@ CUsbLink::CUsbLink(COperator& op, CPacketTrace* trace) : CUsbLink(op, trace, Cre
 
 CUsbLink::CUsbLink(COperator& op, CPacketTrace* trace, std::unique_ptr<CHciControllerProvider> provider)
     : m_op(op), m_trace(trace), m_provider(std::move(provider)),
-      m_exchange([this](const std::uint8_t* command, int length) { PrepareCommand(command, length); },
+      m_exchange([this](const std::uint8_t* command, int length, bool fresh) { PrepareCommand(command, length, fresh); },
                  [this] { return PutCommand(); }, m_linkDown)
 {
 }
@@ -83,11 +83,13 @@ bool CUsbLink::Synchronise()
     return m_exchange.Synchronise();
 }
 
-void CUsbLink::PrepareCommand(const std::uint8_t* command, int length)
+void CUsbLink::PrepareCommand(const std::uint8_t* command, int length, bool fresh)
 {
     // A late answer to an earlier command is not this one's.
-    DropWaitingPackets();
-    m_assembled = 0;
+    if (fresh) {
+        DropWaitingPackets();
+        m_assembled = 0;
+    }
     m_pendingLength = length;
     std::memcpy(m_pending, command, static_cast<std::size_t>(length));
 }

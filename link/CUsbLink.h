@@ -57,8 +57,9 @@ private:
     bool AssembleEvent(const std::uint8_t* chunk, int length);
     // Stops and joins the reader, also one that ended after a failure, and closes the controller.
     void StopReader();
-    // Under the exchange's lock: forget what waits on the controller from before, keep the command.
-    void PrepareCommand(const std::uint8_t* command, int length);
+    // Under the exchange's lock: keep the command; when fresh, forget what
+    // waits on the controller from before.
+    void PrepareCommand(const std::uint8_t* command, int length, bool fresh);
     // Hands the kept command to the controller; false when that failed (and said so).
     bool PutCommand();
     // Forgets whatever waits on the controller from before this command (under the exchange's lock).

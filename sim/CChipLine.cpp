@@ -1,6 +1,7 @@
 #include "sim/CChipLine.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sim/CFaultTable.h"
 
@@ -61,12 +62,19 @@ std::vector<std::vector<std::uint8_t>> CChipLine::StandardCommands() const
     return m_standardCommands;
 }
 
+std::vector<std::size_t> CChipLine::StandardCommandPositions() const
+{
+    std::lock_guard lock(m_logMutex);
+    return m_standardPositions;
+}
+
 void CChipLine::ClearCommands()
 {
     std::lock_guard lock(m_logMutex);
     m_commands.clear();
     m_commandSpeeds.clear();
     m_standardCommands.clear();
+    m_standardPositions.clear();
 }
 
 // False when the answer was cut short by a stop or a hang-up.
@@ -86,6 +94,7 @@ bool CChipLine::Answer(SimClock::time_point arrival, CChipWire& wire)
             m_commandSpeeds.push_back(speed);
         } else {
             m_standardCommands.emplace_back(command, command + length);
+            m_standardPositions.push_back(index);
         }
     }
     // The faults play on the vendor commands; the controller's own answer as a real one does.
@@ -117,17 +126,25 @@ bool CChipLine::Answer(SimClock::time_point arrival, CChipWire& wire)
     if (m_plan.Any())
         eventLength = m_plan.ShapeEvent(command, m_event.data(), eventLength);
     m_plan.BuildWire(m_event.data(), eventLength, m_wire);
-    // A repeat of the last answer goes out in the same write, just ahead of this one.
+    // A repeat of the last answer goes out just ahead of this one: in the same
+    // write, or on its own m_repeatGapMs before it.
     std::vector<std::uint8_t> repeat;
     if (m_plan.Twice())
         repeat = m_wire;
-    m_wire.insert(m_wire.begin(), m_repeat.begin(), m_repeat.end());
-    m_repeat = std::move(repeat);
+    std::swap(repeat, m_repeat);
+    const int repeatGapMs = std::exchange(m_repeatGapMs, m_plan.TwiceGapMs());
+    if (repeatGapMs == 0) {
+        m_wire.insert(m_wire.begin(), repeat.begin(), repeat.end());
+        repeat.clear();
+    }
 
     SimClock::time_point deadline = WireDeadline(arrival, 1 + length, wire);
     if (m_plan.LateMs() > 0)
         deadline = std::max(deadline, arrival + std::chrono::milliseconds(m_plan.LateMs()));
     if (deadline > arrival && !wire.WaitUntil(deadline))
+        return false;
+    if (!repeat.empty() && (!wire.Write(repeat.data(), repeat.size()) ||
+                            !wire.WaitUntil(SimClock::now() + std::chrono::milliseconds(repeatGapMs))))
         return false;
     return Send(wire);
 }

@@ -48,6 +48,8 @@ public:
     std::size_t CommandCount() const;
     // The standard commands received (Read Local Version Information), which no fault hits.
     std::vector<std::vector<std::uint8_t>> StandardCommands() const;
+    // For each of those, how many vendor commands had come before it.
+    std::vector<std::size_t> StandardCommandPositions() const;
     void ClearCommands();
 
 private:
@@ -64,6 +66,7 @@ private:
     std::vector<std::vector<std::uint8_t>> m_commands;
     std::vector<unsigned> m_commandSpeeds;
     std::vector<std::vector<std::uint8_t>> m_standardCommands;
+    std::vector<std::size_t> m_standardPositions;
 
     // The serving thread's working state, made once.
     CH4CommandParser m_parser;
@@ -71,6 +74,8 @@ private:
     CFaultPlan m_plan;
     std::array<std::uint8_t, CChipModel::MAX_EVENT_SIZE> m_event{};
     std::vector<std::uint8_t> m_wire;
-    // An answer to send again ahead of the next one (a Twice fault).
+    // An answer to send again ahead of the next one (a Twice fault), and how
+    // long before it (0: in the same write).
     std::vector<std::uint8_t> m_repeat;
+    int m_repeatGapMs = 0;
 };

@@ -64,6 +64,7 @@ void CFaultPlan::Add(const SimFault& fault)
         break;
     case SimFault::Kind::Twice:
         m_twice = true;
+        m_twiceGapMs = fault.gapMs;
         break;
     }
 }

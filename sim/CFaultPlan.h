@@ -22,6 +22,8 @@ public:
     std::uint8_t StatusValue() const { return m_statusValue; }
     int LateMs() const { return m_lateMs; }
     bool Twice() const { return m_twice; }
+    // How long the repeat goes ahead of the next answer (0: in the same write).
+    int TwiceGapMs() const { return m_twiceGapMs; }
 
     // Changes a good event (code, L, ...) of length bytes as the faults say; returns its new length.
     std::size_t ShapeEvent(const std::uint8_t* command, std::uint8_t* event, std::size_t length) const;
@@ -49,6 +51,7 @@ private:
     int m_splitGapMs = 0;
     int m_lateMs = 0;
     bool m_twice = false;
+    int m_twiceGapMs = 0;
     bool m_garbage = false;
     std::vector<std::uint8_t> m_garbageBytes;
     int m_garbageOffset = -1;

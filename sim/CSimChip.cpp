@@ -194,6 +194,11 @@ std::vector<std::vector<std::uint8_t>> CSimChip::StandardCommands() const
     return m_impl->m_line.StandardCommands();
 }
 
+std::vector<std::size_t> CSimChip::StandardCommandPositions() const
+{
+    return m_impl->m_line.StandardCommandPositions();
+}
+
 std::vector<unsigned> CSimChip::CommandSpeeds() const
 {
     return m_impl->m_line.CommandSpeeds();

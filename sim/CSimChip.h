@@ -63,7 +63,9 @@ public:
     // The standard commands received (Read Local Version Information, which
     // the tool sends to bring the line in step), in order.
     std::vector<std::vector<std::uint8_t>> StandardCommands() const;
-    // For each of those commands, the speed the port ran at as it came in
+    // For each standard command, how many vendor commands had come before it.
+    std::vector<std::size_t> StandardCommandPositions() const;
+    // For each vendor command, the speed the port ran at as it came in
     // (as the tool or a driver set it on the slave; 0 when unreadable).
     std::vector<unsigned> CommandSpeeds() const;
     std::size_t CommandCount() const;

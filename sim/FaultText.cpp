@@ -129,7 +129,7 @@ const char* FaultTextHelp()
     return "Fault: KIND[:KEY=VALUE]...\n"
            "  kinds: noanswer, status (value=), echo, event (value=), short (data=),\n"
            "         split (chunks=1,3 gap=MS), late (gap=MS), garbage (bytes=HEX offset=N), hangup,\n"
-           "         twice (the answer again just before the next answer)\n"
+           "         twice (the answer again just before the next answer, gap=MS ahead of it)\n"
            "  which: index=N (0-based command count), opcode=0xFC29, times=N (-1: always; default 1)\n"
            "  e.g. status:opcode=0xFC29:value=0x01:times=1  split:index=0:chunks=1,3:gap=20";
 }

@@ -15,7 +15,7 @@ struct SimFault {
         Late,       // the good answer sent `gapMs` after the command
         Garbage,    // `garbage` bytes sent before the answer, or inside it after `garbageOffset` bytes
         HangUp,     // the master side is closed when this command arrives
-        Twice,      // the answer sent again just before the next answer, in the same write
+        Twice,      // the answer sent again just before the next answer: `gapMs` before it (0: in the same write)
     };
 
     Kind kind = Kind::NoAnswer;

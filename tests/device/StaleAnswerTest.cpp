@@ -54,19 +54,42 @@ TEST_F(StaleAnswer, ARefusedWriteIsNotConfirmedByTheLateAnswerToAnEarlierOne)
     EXPECT_EQ(Chip().Eeprom(0x0000, 1), Bytes {first}) << "the chip did store the first";
 }
 
-// The chip sends each answer a second time, just before its next answer.
-TEST_F(StaleAnswer, ARepeatedAnswerDoesNotConfirmTheRefusedLastWrite)
+// The chip sends each answer a second time, just before its next answer: in
+// the same write, or on its own ahead of it, so that the link reads the
+// repeat first and the command's own answer only later.
+struct RepeatCase {
+    const char* name;
+    int gapMs;   // how long the repeat goes ahead of the next answer (0: together)
+    int refused; // which of the three writes the chip refuses
+};
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class StaleAnswerRepeats : public StaleAnswer, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(StaleAnswerRepeats, DoNotConfirmARefusedWrite)
 {
-    SimFault twice = Fault(SimFault::Kind::Twice, -1);
+    SimFault twice = Fault(SimFault::Kind::Twice, -1, GetParam().gapMs);
     twice.times = -1;
     Chip().AddFault(twice);
-    Chip().AddFault(Fault(SimFault::Kind::Status, 2));
+    Chip().AddFault(Fault(SimFault::Kind::Status, GetParam().refused));
+    Chip().SetEeprom(0x0100, Bytes(3, 0x77));
     CVendorDevice device(LINK_UART, PortPath(), 115200, m_op);
     const Bytes data = {0x01, 0x02, 0x03};
-    EXPECT_TRUE(device.WriteEeprom(0x0100, 1, &data[0]));
-    EXPECT_TRUE(device.WriteEeprom(0x0101, 1, &data[1]));
-    EXPECT_FALSE(device.WriteEeprom(0x0102, 1, &data[2])) << "the chip refused the last";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(device.WriteEeprom(static_cast<std::uint16_t>(0x0100 + i), 1, &data[static_cast<std::size_t>(i)]),
+                  i != GetParam().refused)
+            << "write " << i;
+    Bytes expected = data;
+    expected[static_cast<std::size_t>(GetParam().refused)] = 0x77;
+    EXPECT_EQ(Chip().Eeprom(0x0100, 3), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Timing, StaleAnswerRepeats,
+                         ::testing::Values(RepeatCase {"LastRefusedTogether", 0, 2},
+                                           RepeatCase {"LastRefusedApart", 50, 2},
+                                           RepeatCase {"MiddleRefusedTogether", 0, 1},
+                                           RepeatCase {"MiddleRefusedApart", 50, 1}),
+                         CaseName);
 
 // A read times out; its answer comes in while the next read, of another range, waits.
 TEST_F(StaleAnswer, AReadPassesOverTheLateAnswerToAnEarlierReadAndTakesItsOwn)

@@ -1,6 +1,7 @@
 // One unit programmed through the core against the simulated chip: the steps
 // in their order, the refusals that send nothing, a failed verification, and
 // faults of the chip with and without retries.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -131,9 +132,10 @@ TEST_F(ProgramUnitTest, WritesTheTableTheAddressAndTheNameThenReadsEverythingBac
     EXPECT_EQ(m_chip->Eeprom(0, 1024), ProgrammedImage(m_table, POOL_FIRST, "TLV-0001"));
     EXPECT_EQ(Handed(), 1u);
 
-    // The steps in their order, after the link was brought in step once: the
+    // The steps in their order, after the link was brought in step: the
     // address as found, 13 runs, the address, the name, 8 reads back.
-    EXPECT_EQ(m_chip->StandardCommands(), std::vector<Bytes> {READ_LOCAL_VERSION});
+    EXPECT_THAT(m_chip->StandardCommands(), testing::Each(READ_LOCAL_VERSION));
+    EXPECT_EQ(m_chip->StandardCommandPositions().front(), 0u);
     const auto commands = m_chip->Commands();
     ASSERT_EQ(commands.size(), 1u + 13 + 1 + 1 + 8);
     EXPECT_EQ(commands[0], ReadCommand(0x29, 0, 6));
@@ -287,7 +289,8 @@ TEST_P(UnitFaultTest, IsRiddenOutWithARetry)
     // and read back before the unit goes on.
     const auto commands = m_chip->Commands();
     const auto at = static_cast<std::size_t>(GetParam().commandIndex);
-    EXPECT_EQ(m_chip->StandardCommands(), (std::vector<Bytes> {READ_LOCAL_VERSION, READ_LOCAL_VERSION}));
+    EXPECT_THAT(m_chip->StandardCommands(), testing::Each(READ_LOCAL_VERSION));
+    EXPECT_THAT(m_chip->StandardCommandPositions(), testing::IsSupersetOf({std::size_t {0}, at + 1}));
     EXPECT_EQ(commands[at + 1], commands[at]);
     if (commands[at][0] == 0x27) {
         const std::uint16_t address = static_cast<std::uint16_t>(commands[at][3] << 8 | commands[at][4]);
@@ -390,7 +393,7 @@ TEST_F(ProgramUnitTest, AStopOnRequestEndsBetweenTwoCommandsAndTakesNoAddress)
     EXPECT_EQ(ProgramUnit(ctx, m_request, m_record), ProcedureResult::Interrupted);
     EXPECT_EQ(m_record.step, "write-table");
     // After the sync, the address read, then runs up to 400 bytes: five of 80.
-    EXPECT_EQ(m_chip->StandardCommands().size(), 1u);
+    EXPECT_EQ(m_chip->StandardCommandPositions().front(), 0u);
     EXPECT_EQ(m_chip->CommandCount(), 1u + 5);
     EXPECT_EQ(Handed(), 0u);
     const auto lines = LogLines();

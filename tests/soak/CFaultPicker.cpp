@@ -96,10 +96,13 @@ SimFault CFaultPicker::Make(Kind kind, int commandIndex, int readBytes)
     case Kind::Garbage:
         AddGarbage(fault);
         break;
+    case Kind::Twice:
+        // The repeat in the same write as the next answer, or on its own ahead of it.
+        fault.gapMs = Uniform(0, 1) == 0 ? 0 : Uniform(1, MAX_SPLIT_GAP_MS);
+        break;
     case Kind::NoAnswer:
     case Kind::WrongEcho:
     case Kind::HangUp:
-    case Kind::Twice:
         break;
     }
     return fault;
