@@ -87,6 +87,25 @@ TEST_F(CliTableTest, WriteTableAsksThenWritesTheRunsTheTableSets)
     EXPECT_EQ(HexOf(Chip().Eeprom(0, 5)), "1122024404"); // the "**" byte left as it was
 }
 
+// A chip that sends each answer again, on its own just ahead of its next answer,
+// and refuses the last run: the repeated success is not taken for that run's.
+TEST_F(CliTableTest, WriteTableWhoseLastRunARepeatingChipRefusesFails)
+{
+    SimFault twice;
+    twice.kind = SimFault::Kind::Twice;
+    twice.times = -1;
+    twice.gapMs = 30;
+    Chip().AddFault(twice);
+    SimFault refused;
+    refused.kind = SimFault::Kind::Status;
+    refused.commandIndex = 2;
+    Chip().AddFault(refused);
+    const CCliResult result = RunOnChip({"--yes", "write-table", Table("0000 11 ** 22 ** 33\n")});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, WRITE_QUESTION + "y\nWrite EEPROM Table Fail!\n");
+    EXPECT_EQ(HexOf(Chip().Eeprom(0, 5)), "1101220304");
+}
+
 TEST_F(CliTableTest, WriteTableWithoutAnAnswerSendsNothing)
 {
     const CCliResult result = RunOnChip({"write-table", Table("0000 11 22\n")});

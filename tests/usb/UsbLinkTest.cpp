@@ -395,6 +395,43 @@ TEST_F(UsbLinkTest, ARefusedWriteIsNotConfirmedByTheLateAnswerToAnEarlierOne)
     EXPECT_EQ(m_set->Last()->VersionReads(), 2);
 }
 
+// The controller sends each answer a second time, as a packet of its own just
+// before its next answer: right before it, or gapMs before it, so that the link
+// reads the repeat first and the command's own answer only later.
+struct RepeatCase {
+    const char* name;
+    int gapMs;
+    int refused; // which of the three writes the controller refuses
+};
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class UsbLinkRepeats : public UsbLinkTest, public ::testing::WithParamInterface<RepeatCase> {};
+
+TEST_P(UsbLinkRepeats, DoNotConfirmARefusedWrite)
+{
+    const RepeatCase c = GetParam();
+    auto writes = std::make_shared<std::atomic<int>>(0);
+    m_set->script = [writes, c](const Bytes&, CFakeController& controller) -> std::vector<Bytes> {
+        const Bytes answer = EventPacket(writes->fetch_add(1) == c.refused ? RefusedEvent(0xFC27) : CompleteEvent(0xFC27));
+        // The repeat of the last answer went out as this command came in.
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.gapMs));
+        controller.DeliverAheadOfNextAnswer(answer);
+        return {answer};
+    };
+    auto link = MakeLink();
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(Send(*link, WRITE_COMMAND)) << "write " << i;
+        EXPECT_EQ(Response(), i == c.refused ? RefusedEvent(0xFC27) : CompleteEvent(0xFC27)) << "write " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, UsbLinkRepeats,
+                         ::testing::Values(RepeatCase {"LastRefusedTogether", 0, 2},
+                                           RepeatCase {"LastRefusedApart", 50, 2},
+                                           RepeatCase {"MiddleRefusedTogether", 0, 1},
+                                           RepeatCase {"MiddleRefusedApart", 50, 1}),
+                         CaseName);
+
 // A read times out; its answer, for another range, comes in after the next read went out.
 TEST_F(UsbLinkTest, AReadPassesOverTheLateAnswerToAnEarlierReadAndTakesItsOwn)
 {
