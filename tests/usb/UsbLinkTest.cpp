@@ -218,7 +218,11 @@ TEST_F(UsbLinkTest, AnAnswerBeforeTheWriteReturnedEndsTheWait)
         answered->store(true);
         return {};
     };
-    m_set->afterWrite = [answered](int linkEnd) {
+    auto writes = std::make_shared<std::atomic<int>>(0);
+    m_set->afterWrite = [answered, writes](int linkEnd) {
+        // The in-step exchange ahead of the command is answered as always.
+        if (writes->fetch_add(1) == 0)
+            return;
         // Until the answer is out and the reader has taken it from the link's end.
         for (int i = 0; i < 5000 && !answered->load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
