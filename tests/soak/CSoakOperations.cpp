@@ -192,6 +192,17 @@ void CSoakOperations::CheckNothingSent(CSoakOutcome& outcome) const
                                      " command(s)");
 }
 
+bool CSoakOperations::CheckEmptyTableRefused(int n, const char* work, CSoakOutcome& outcome) const
+{
+    if (n >= 2)
+        return false;
+    if (outcome.result != ProcedureResult::Refused)
+        outcome.violations.push_back("a table without bytes was not refused");
+    CheckReported(std::string("The EEPROM table holds no bytes: there is nothing to ") + work + "!", outcome);
+    CheckNothingSent(outcome);
+    return true;
+}
+
 void CSoakOperations::ReadRangeOp(RangeTarget target, CSoakOutcome& outcome)
 {
     const bool eeprom = target == RangeTarget::Eeprom;
@@ -343,6 +354,10 @@ void CSoakOperations::VerifyTableOp(CSoakOutcome& outcome)
 
     CVerifyOutcome verify;
     outcome.result = VerifyTable(m_ctx, table.data(), count, sizeIndex, verify);
+    if (CheckEmptyTableRefused(n, "verify", outcome)) {
+        CheckStores(eepromExpect, memoryExpect, false, outcome);
+        return;
+    }
     const int difference = FirstTableDifference(table, eepromExpect.Before(), n);
     switch (outcome.result) {
     case ProcedureResult::Done:
@@ -400,6 +415,10 @@ void CSoakOperations::WriteTableOp(CSoakOutcome& outcome)
 
     int written = 0;
     outcome.result = WriteTable(m_ctx, table, sizeIndex, nullptr, &written);
+    if (CheckEmptyTableRefused(n, "write", outcome)) {
+        CheckStores(eepromExpect, memoryExpect, false, outcome);
+        return;
+    }
     if (outcome.result == ProcedureResult::Done) {
         CheckReported("Write Table OK!", outcome);
     } else {

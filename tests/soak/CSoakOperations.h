@@ -63,6 +63,9 @@ private:
     // The operation's messages must include text (failure reports) or end with it (success reports).
     void CheckReported(const std::string& text, CSoakOutcome& outcome) const;
     void CheckNothingSent(CSoakOutcome& outcome) const;
+    // A table that holds no byte within extent n is refused before anything is
+    // sent, saying there is nothing to work on; true when it was such a table.
+    bool CheckEmptyTableRefused(int n, const char* work, CSoakOutcome& outcome) const;
 
     int Uniform(int low, int high);
     bool OneIn(int n) { return Uniform(1, n) == 1; }
