@@ -103,7 +103,8 @@ int main()
         std::printf("a unit failed: %s\n", record.message.c_str());
         return 1;
     }
-    const auto commands = chip.Commands();
+    // With the link's in-step exchanges, which the unit needs as much as its own commands.
+    const auto commands = CommandsInOrder(chip.Commands(), chip.StandardCommands(), chip.StandardCommandPositions());
     // The same exchanges by one thread with nothing but write, poll and read: the floor on this machine.
     CBareRoundTrip bare;
     for (int round = 0; round < ROUNDS; ++round) {

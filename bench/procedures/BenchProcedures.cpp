@@ -36,6 +36,8 @@ struct CRun {
     double seconds = 0;
     std::uint64_t bytes = 0;
     std::vector<std::vector<std::uint8_t>> commands;
+    // The commands and the link's in-step exchanges, in the order they went out.
+    std::vector<std::vector<std::uint8_t>> exchanges;
 };
 
 using CProcedure = std::function<ProcedureResult(const CProcedureContext&)>;
@@ -60,6 +62,7 @@ CRun RunThroughCore(bool pace, std::uint32_t baud, const CProcedure& procedure)
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.bytes = count.Bytes();
     run.commands = chip.Commands();
+    run.exchanges = CommandsInOrder(run.commands, chip.StandardCommands(), chip.StandardCommandPositions());
     chip.Stop();
     return run;
 }
@@ -108,7 +111,7 @@ void Report(const char* name, const CProcedure& procedure)
             std::printf("%-12s unpaced: FAILED\n", name);
             return;
         }
-        const CBareRoundTrip bare = RunBare(run.commands);
+        const CBareRoundTrip bare = RunBare(run.exchanges);
         if (!bare.ok) {
             std::printf("%-12s bare loop: FAILED\n", name);
             return;
@@ -125,9 +128,10 @@ void Report(const char* name, const CProcedure& procedure)
         if (round == 0 || run.seconds < best.seconds)
             best = std::move(run);
     }
-    std::printf("%-12s unpaced: %zu commands, core %.3f s (%.0f commands/s), bare loop %.3f s, "
-                "bare/core %.2f (target >= 0.7); connection alone %.3f s, connection/core %.2f\n",
-                name, best.commands.size(), best.seconds, best.commands.size() / best.seconds, bestBare.seconds,
+    std::printf("%-12s unpaced: %zu commands and %zu in-step exchanges, core %.3f s (%.0f commands/s), bare loop "
+                "%.3f s, bare/core %.2f (target >= 0.7); connection alone %.3f s, connection/core %.2f\n",
+                name, best.commands.size(), best.exchanges.size() - best.commands.size(), best.seconds,
+                best.commands.size() / best.seconds, bestBare.seconds,
                 bestBare.seconds / best.seconds, bestConnection, bestConnection / best.seconds);
 
     for (const std::uint32_t baud : {921600u, 115200u}) {
@@ -138,7 +142,7 @@ void Report(const char* name, const CProcedure& procedure)
         }
         const double wire = WireSeconds(run.bytes, baud);
         // The bare loop against the same paced chip shows what the chip's own pacing costs.
-        const CBareRoundTrip bare = RunBare(run.commands, true, baud);
+        const CBareRoundTrip bare = RunBare(run.exchanges, true, baud);
         std::printf("%-12s paced %6u: %llu bytes, measured %.3f s, wire %.3f s, measured/wire %.3f (target <= 1.03); "
                     "bare loop %.3f s, bare/wire %.3f\n",
                     name, baud, static_cast<unsigned long long>(run.bytes), run.seconds, wire, run.seconds / wire,

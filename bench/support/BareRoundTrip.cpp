@@ -102,3 +102,19 @@ double WireSeconds(std::uint64_t bytes, std::uint32_t speed)
 {
     return static_cast<double>(bytes) * 10.0 / speed;
 }
+
+std::vector<std::vector<std::uint8_t>> CommandsInOrder(const std::vector<std::vector<std::uint8_t>>& vendor,
+                                                       const std::vector<std::vector<std::uint8_t>>& standard,
+                                                       const std::vector<std::size_t>& positions)
+{
+    std::vector<std::vector<std::uint8_t>> all;
+    all.reserve(vendor.size() + standard.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i <= vendor.size(); ++i) {
+        while (next < standard.size() && next < positions.size() && positions[next] <= i)
+            all.push_back(standard[next++]);
+        if (i < vendor.size())
+            all.push_back(vendor[i]);
+    }
+    return all;
+}

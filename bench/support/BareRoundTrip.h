@@ -17,5 +17,11 @@ struct CBareRoundTrip {
 CBareRoundTrip RunBareRoundTrip(const std::string& path, std::uint32_t speed,
                                 const std::vector<std::vector<std::uint8_t>>& commands, int timeoutMs = 2000);
 
+// The commands a chip received in the order they came: its vendor commands,
+// with standard command i put after the first positions[i] of them.
+std::vector<std::vector<std::uint8_t>> CommandsInOrder(const std::vector<std::vector<std::uint8_t>>& vendor,
+                                                       const std::vector<std::vector<std::uint8_t>>& standard,
+                                                       const std::vector<std::size_t>& positions);
+
 // Seconds the bytes take on a line at speed, 10 bits each.
 double WireSeconds(std::uint64_t bytes, std::uint32_t speed);
