@@ -13,6 +13,7 @@
 #include "tests/support/CCapturedOperator.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CChipTest.h"
+#include "tests/support/RepeatCases.h"
 
 namespace {
 
@@ -54,17 +55,8 @@ TEST_F(StaleAnswer, ARefusedWriteIsNotConfirmedByTheLateAnswerToAnEarlierOne)
     EXPECT_EQ(Chip().Eeprom(0x0000, 1), Bytes {first}) << "the chip did store the first";
 }
 
-// The chip sends each answer a second time, just before its next answer: in
-// the same write, or on its own ahead of it, so that the link reads the
-// repeat first and the command's own answer only later.
-struct RepeatCase {
-    const char* name;
-    int gapMs;   // how long the repeat goes ahead of the next answer (0: together)
-    int refused; // which of the three writes the chip refuses
-};
-void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
-
-class StaleAnswerRepeats : public StaleAnswer, public ::testing::WithParamInterface<RepeatCase> {};
+// The chip sends each answer a second time, just before its next answer.
+class StaleAnswerRepeats : public StaleAnswer, public ::testing::WithParamInterface<CRepeatCase> {};
 
 TEST_P(StaleAnswerRepeats, DoNotConfirmARefusedWrite)
 {
@@ -84,12 +76,7 @@ TEST_P(StaleAnswerRepeats, DoNotConfirmARefusedWrite)
     EXPECT_EQ(Chip().Eeprom(0x0100, 3), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Timing, StaleAnswerRepeats,
-                         ::testing::Values(RepeatCase {"LastRefusedTogether", 0, 2},
-                                           RepeatCase {"LastRefusedApart", 50, 2},
-                                           RepeatCase {"MiddleRefusedTogether", 0, 1},
-                                           RepeatCase {"MiddleRefusedApart", 50, 1}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Timing, StaleAnswerRepeats, RepeatCases(), CaseName);
 
 // A read times out; its answer comes in while the next read, of another range, waits.
 TEST_F(StaleAnswer, AReadPassesOverTheLateAnswerToAnEarlierReadAndTakesItsOwn)

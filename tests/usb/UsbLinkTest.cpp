@@ -16,6 +16,7 @@
 #include "tests/support/CCapturedOperator.h"
 #include "tests/usb/CFakeHciControllers.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/RepeatCases.h"
 
 namespace {
 
@@ -400,20 +401,12 @@ TEST_F(UsbLinkTest, ARefusedWriteIsNotConfirmedByTheLateAnswerToAnEarlierOne)
 }
 
 // The controller sends each answer a second time, as a packet of its own just
-// before its next answer: right before it, or gapMs before it, so that the link
-// reads the repeat first and the command's own answer only later.
-struct RepeatCase {
-    const char* name;
-    int gapMs;
-    int refused; // which of the three writes the controller refuses
-};
-void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
-
-class UsbLinkRepeats : public UsbLinkTest, public ::testing::WithParamInterface<RepeatCase> {};
+// before its next answer.
+class UsbLinkRepeats : public UsbLinkTest, public ::testing::WithParamInterface<CRepeatCase> {};
 
 TEST_P(UsbLinkRepeats, DoNotConfirmARefusedWrite)
 {
-    const RepeatCase c = GetParam();
+    const CRepeatCase c = GetParam();
     auto writes = std::make_shared<std::atomic<int>>(0);
     m_set->script = [writes, c](const Bytes&, CFakeController& controller) -> std::vector<Bytes> {
         const Bytes answer = EventPacket(writes->fetch_add(1) == c.refused ? RefusedEvent(0xFC27) : CompleteEvent(0xFC27));
@@ -429,12 +422,7 @@ TEST_P(UsbLinkRepeats, DoNotConfirmARefusedWrite)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Timing, UsbLinkRepeats,
-                         ::testing::Values(RepeatCase {"LastRefusedTogether", 0, 2},
-                                           RepeatCase {"LastRefusedApart", 50, 2},
-                                           RepeatCase {"MiddleRefusedTogether", 0, 1},
-                                           RepeatCase {"MiddleRefusedApart", 50, 1}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(Timing, UsbLinkRepeats, RepeatCases(), CaseName);
 
 // A read times out; its answer, for another range, comes in after the next read went out.
 TEST_F(UsbLinkTest, AReadPassesOverTheLateAnswerToAnEarlierReadAndTakesItsOwn)
