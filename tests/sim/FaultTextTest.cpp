@@ -39,6 +39,7 @@ const TextCase GOOD_TEXTS[] = {
          f.garbageOffset = 3;
      })},
     {"hangup:index=1", MakeFault(SimFault::Kind::HangUp, 1, -1, 1)},
+    {"twice:times=-1:gap=30", With(MakeFault(SimFault::Kind::Twice, -1, -1, -1), [](SimFault& f) { f.gapMs = 30; })},
 };
 
 class GoodText : public ::testing::TestWithParam<TextCase> {};
