@@ -1,7 +1,5 @@
+// The event waited on beside a waitable handle; the event alone is tried in tests/link.
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <thread>
 
 #include <windows.h>
 
@@ -10,43 +8,6 @@
 namespace {
 
 using Result = CManualResetEvent::WaitResult;
-using namespace std::chrono_literals;
-
-TEST(WindowsEvent, StaysSetUntilReset)
-{
-    CManualResetEvent event;
-    EXPECT_FALSE(event.IsSet());
-    EXPECT_FALSE(event.Wait(0));
-    event.Set();
-    EXPECT_TRUE(event.Wait(0));
-    EXPECT_TRUE(event.Wait(0)) << "a manual-reset event is not consumed by a wait";
-    event.Reset();
-    EXPECT_FALSE(event.IsSet());
-    EXPECT_FALSE(event.Wait(10));
-}
-
-TEST(WindowsEvent, WaitEitherNamesTheSetOneAndThisOneWinsATie)
-{
-    CManualResetEvent first;
-    CManualResetEvent second;
-    EXPECT_EQ(first.WaitEither(second, 10), Result::Timeout);
-    second.Set();
-    EXPECT_EQ(first.WaitEither(second, 0), Result::Second);
-    first.Set();
-    EXPECT_EQ(first.WaitEither(second, 0), Result::First);
-}
-
-TEST(WindowsEvent, ASetFromAnotherThreadEndsAnEndlessWait)
-{
-    CManualResetEvent stop;
-    CManualResetEvent other;
-    std::thread setter([&] {
-        std::this_thread::sleep_for(20ms);
-        other.Set();
-    });
-    EXPECT_EQ(stop.WaitEither(other, CManualResetEvent::INFINITE_WAIT), Result::Second);
-    setter.join();
-}
 
 TEST(WindowsEvent, WaitsBesideAWaitableHandle)
 {
