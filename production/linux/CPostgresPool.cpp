@@ -26,6 +26,9 @@ CREATE TABLE IF NOT EXISTS talvik_unit (
 );
 )";
 
+// What a failed statement of the pool's own work says ahead of the database's words.
+constexpr const char* DATABASE_FAILED = "The address pool's database: ";
+
 // The database's own words, without the line feed it ends with.
 std::string DatabaseMessage(const char* text)
 {
@@ -67,36 +70,35 @@ public:
     bool Good() const { return PQstatus(m_conn) == CONNECTION_OK; }
     std::string Error() const { return DatabaseMessage(PQerrorMessage(m_conn)); }
 
-    // One statement with text parameters; false with the database's message.
+    // One statement with text parameters; false with failure and the database's message.
     bool Run(const std::string& sql, const std::vector<std::string>& parameters, std::unique_ptr<CResult>& result,
-             std::string& error)
+             const char* failure, std::string& error)
     {
         std::vector<const char*> values;
         for (const auto& parameter : parameters)
             values.push_back(parameter.c_str());
         result = std::make_unique<CResult>(PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
                                                         values.data(), nullptr, nullptr, 0));
-        if (result->Ok())
-            return true;
-        error = result->Error();
-        if (error.empty())
-            error = Error();
-        return false;
+        return Succeeded(*result, failure, error);
     }
 
     // Several statements without parameters, in one transaction.
-    bool RunScript(const std::string& sql, std::string& error)
+    bool RunScript(const std::string& sql, const char* failure, std::string& error)
     {
         const CResult result(PQexec(m_conn, sql.c_str()));
-        if (result.Ok())
-            return true;
-        error = result.Error();
-        if (error.empty())
-            error = Error();
-        return false;
+        return Succeeded(result, failure, error);
     }
 
 private:
+    bool Succeeded(const CResult& result, const char* failure, std::string& error) const
+    {
+        if (result.Ok())
+            return true;
+        std::string message = result.Error();
+        error = failure + (message.empty() ? Error() : message);
+        return false;
+    }
+
     PGconn* m_conn;
 };
 
@@ -121,10 +123,9 @@ bool CPostgresPool::Status(CPoolStatus& status, std::string& error)
     if (!Connect(error))
         return false;
     std::unique_ptr<CResult> result;
-    if (!m_connection->Run("SELECT first_address, last_address, handed FROM talvik_block", {}, result, error)) {
-        error = "The address pool's database: " + error;
+    if (!m_connection->Run("SELECT first_address, last_address, handed FROM talvik_block", {}, result, DATABASE_FAILED,
+                           error))
         return false;
-    }
     if (result->Rows() != 1) {
         error = "The address pool's database holds no block yet (talvik-cli pool create URI --first A --last B)";
         return false;
@@ -151,10 +152,8 @@ INSERT INTO talvik_unit (address, serial, station, host)
 SELECT address, serial, $1, $2 FROM taken
 RETURNING address, serial)";
     std::unique_ptr<CResult> result;
-    if (!m_connection->Run(sql, {claim.station, HostName()}, result, error)) {
-        error = "The address pool's database: " + error;
+    if (!m_connection->Run(sql, {claim.station, HostName()}, result, DATABASE_FAILED, error))
         return false;
-    }
     if (result->Rows() != 1) {
         error = "The address pool is exhausted";
         return false;
@@ -169,13 +168,10 @@ bool CPostgresPool::Finish(const CPoolGrant& grant, bool ok, const std::string& 
     if (!Connect(error))
         return false;
     std::unique_ptr<CResult> result;
-    if (!m_connection->Run("UPDATE talvik_unit SET state = $2, finished_at = now(), record = $3::jsonb "
-                           "WHERE address = $1 AND state = 'taken'",
-                           {std::to_string(grant.address), ok ? "written" : "failed", record}, result, error)) {
-        error = "The address pool's database: " + error;
-        return false;
-    }
-    return true;
+    return m_connection->Run("UPDATE talvik_unit SET state = $2, finished_at = now(), record = $3::jsonb "
+                             "WHERE address = $1 AND state = 'taken'",
+                             {std::to_string(grant.address), ok ? "written" : "failed", record}, result,
+                             DATABASE_FAILED, error);
 }
 
 bool CPostgresPool::Create(DeviceAddress first, DeviceAddress last, std::string& error)
@@ -186,10 +182,8 @@ bool CPostgresPool::Create(DeviceAddress first, DeviceAddress last, std::string&
     }
     if (!Connect(error))
         return false;
-    if (!m_connection->RunScript(SCHEMA, error)) {
-        error = "The address pool's tables cannot be created: " + error;
+    if (!m_connection->RunScript(SCHEMA, "The address pool's tables cannot be created: ", error))
         return false;
-    }
     const std::string sql = R"(
 INSERT INTO talvik_block (first_address, last_address) VALUES ($1, $2)
 ON CONFLICT (single) DO UPDATE SET last_address = EXCLUDED.last_address
@@ -197,10 +191,9 @@ WHERE talvik_block.first_address = EXCLUDED.first_address
   AND talvik_block.handed <= EXCLUDED.last_address - talvik_block.first_address + 1
 RETURNING first_address)";
     std::unique_ptr<CResult> result;
-    if (!m_connection->Run(sql, {std::to_string(first), std::to_string(last)}, result, error)) {
-        error = "The address pool's block cannot be set up: " + error;
+    if (!m_connection->Run(sql, {std::to_string(first), std::to_string(last)}, result,
+                           "The address pool's block cannot be set up: ", error))
         return false;
-    }
     if (result->Rows() != 1) {
         error = "The database already holds a block that begins elsewhere or has handed out beyond " +
                 DeviceAddressText(last);
