@@ -1,23 +1,41 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the build, the tests and the tool need.
+# Installs the Debian 12 packages of one set:
+#   install-deps.sh run      building and running the window and talvik-cli
+#   install-deps.sh package  the run set and what building the Debian package needs
+#   install-deps.sh test     everything: the run and package sets and every test's tools (the default)
 # Runs as root or as a user who may use sudo. The one `apt-get install` of the
-# whole list runs every time, even when all is present (then it is quick and
+# set's list runs every time, even when all is present (then it is quick and
 # changes nothing), so every CI run goes through the path a fresh machine takes.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
+# Building and running: the compilers, CMake and Ninja, Qt 6 and the libraries
+# the programs link; Xvfb and xauth for the window's picture on a machine with
+# no display, and a font to draw its text with.
+run_packages=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev
   libudev-dev libcli11-dev nlohmann-json3-dev
   libssl-dev
   libpq-dev
+  xvfb xauth fonts-dejavu-core
+)
+
+# The Debian package: debhelper's build, the manual pages, the icons, and the checks of the result.
+package_packages=(
+  debhelper dpkg-dev fakeroot
+  help2man librsvg2-bin
+  appstream desktop-file-utils
+  lintian
+)
+
+# Only the tests (and the developers' tools) need these.
+test_packages=(
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   postgresql
   tshark
   qemu-system-x86 linux-image-amd64 busybox-static kmod cpio
-  xvfb xauth imagemagick fonts-dejavu-core
-  help2man
-  librsvg2-bin
-  dpkg-dev
+  imagemagick
   file
   groff-base
   debootstrap
@@ -26,6 +44,17 @@ packages=(
   wine
   wine64
 )
+
+set_name=${1:-test}
+case $set_name in
+  run) packages=("${run_packages[@]}") ;;
+  package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "install-deps.sh: unknown set $set_name (run, package or test)" >&2
+    exit 2
+    ;;
+esac
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 dir=${1:-build-package}
 source scripts/ci-budget.sh
 
-scripts/install-deps.sh >&2
+scripts/install-deps.sh package >&2
 # Only what differs from the build folder's own settings: a build from test.sh keeps its tests.
 cmake -S . -B "$dir" -G Ninja -DTALVIK_PACKAGE=ON -DTALVIK_BUILD_GUI=ON -DTALVIK_SANITIZE= >/dev/null
 cmake --build "$dir" -j "$ci_jobs" >&2

@@ -3,7 +3,7 @@
 # simulated chip. Extra arguments go to the window (e.g. --trace FILE).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh run
 scripts/build.sh build -DTALVIK_BUILD_TESTS=OFF -DTALVIK_BUILD_BENCH=OFF
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

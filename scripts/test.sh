@@ -17,7 +17,7 @@ stage() {
 }
 
 echo "== packages"
-scripts/install-deps.sh
+scripts/install-deps.sh test
 
 echo "== layers"
 scripts/check-layers.sh
