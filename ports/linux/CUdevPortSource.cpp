@@ -4,35 +4,88 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "operator/SharedLibrary.h"
 #include "ports/NaturalOrder.h"
 
 namespace {
 
+// The device manager's library, opened when the port list is first asked for:
+// a command that is given its port starts without it.
+struct CLibUdev {
+    decltype(&udev_new) newContext;
+    decltype(&udev_unref) unref;
+    decltype(&udev_enumerate_new) enumerateNew;
+    decltype(&udev_enumerate_unref) enumerateUnref;
+    decltype(&udev_enumerate_add_match_subsystem) addMatchSubsystem;
+    decltype(&udev_enumerate_scan_devices) scanDevices;
+    decltype(&udev_enumerate_get_list_entry) enumerateEntries;
+    decltype(&udev_list_entry_get_next) nextEntry;
+    decltype(&udev_list_entry_get_name) entryName;
+    decltype(&udev_device_new_from_syspath) deviceFromSyspath;
+    decltype(&udev_device_unref) deviceUnref;
+    decltype(&udev_device_get_parent) parent;
+    decltype(&udev_device_get_parent_with_subsystem_devtype) parentWith;
+    decltype(&udev_device_get_sysattr_value) sysattr;
+    decltype(&udev_device_get_devlinks_list_entry) devlinks;
+    decltype(&udev_device_get_devnode) devnode;
+    decltype(&udev_device_get_sysname) sysname;
+};
+
+bool ResolveAll(const CSharedLibrary& l, CLibUdev& u, std::string& e)
+{
+    return l.Resolve("udev_new", u.newContext, e) && l.Resolve("udev_unref", u.unref, e) &&
+           l.Resolve("udev_enumerate_new", u.enumerateNew, e) && l.Resolve("udev_enumerate_unref", u.enumerateUnref, e) &&
+           l.Resolve("udev_enumerate_add_match_subsystem", u.addMatchSubsystem, e) &&
+           l.Resolve("udev_enumerate_scan_devices", u.scanDevices, e) &&
+           l.Resolve("udev_enumerate_get_list_entry", u.enumerateEntries, e) &&
+           l.Resolve("udev_list_entry_get_next", u.nextEntry, e) && l.Resolve("udev_list_entry_get_name", u.entryName, e) &&
+           l.Resolve("udev_device_new_from_syspath", u.deviceFromSyspath, e) &&
+           l.Resolve("udev_device_unref", u.deviceUnref, e) && l.Resolve("udev_device_get_parent", u.parent, e) &&
+           l.Resolve("udev_device_get_parent_with_subsystem_devtype", u.parentWith, e) &&
+           l.Resolve("udev_device_get_sysattr_value", u.sysattr, e) &&
+           l.Resolve("udev_device_get_devlinks_list_entry", u.devlinks, e) &&
+           l.Resolve("udev_device_get_devnode", u.devnode, e) && l.Resolve("udev_device_get_sysname", u.sysname, e);
+}
+
+// Null when the library is missing: the list is then empty.
+const CLibUdev* LoadLibUdev()
+{
+    static std::mutex guard;
+    static CSharedLibrary library("libudev.so.1");
+    static CLibUdev udev{};
+    static bool resolved = false;
+    const std::lock_guard<std::mutex> lock(guard);
+    std::string error;
+    if (!resolved)
+        resolved = library.Open(error) && ResolveAll(library, udev, error);
+    return resolved ? &udev : nullptr;
+}
+
 struct CUdevDeleter {
-    void operator()(udev* u) const { udev_unref(u); }
-    void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
-    void operator()(udev_device* d) const { udev_device_unref(d); }
+    const CLibUdev* u;
+    void operator()(udev* context) const { u->unref(context); }
+    void operator()(udev_enumerate* e) const { u->enumerateUnref(e); }
+    void operator()(udev_device* d) const { u->deviceUnref(d); }
 };
 
 template <typename T>
 using UdevPtr = std::unique_ptr<T, CUdevDeleter>;
 
-std::string Attribute(udev_device* device, const char* name)
+std::string Attribute(const CLibUdev& u, udev_device* device, const char* name)
 {
-    const char* value = device ? udev_device_get_sysattr_value(device, name) : nullptr;
+    const char* value = device ? u.sysattr(device, name) : nullptr;
     return value ? value : "";
 }
 
 // The device's by-id link as udev made it; empty when udev has no database.
-std::string UdevByIdLink(udev_device* device)
+std::string UdevByIdLink(const CLibUdev& u, udev_device* device)
 {
     const std::string folder = "/dev/serial/by-id/";
-    udev_list_entry* link = nullptr;
-    udev_list_entry_foreach(link, udev_device_get_devlinks_list_entry(device))
-    {
-        const std::string path = udev_list_entry_get_name(link);
+    for (udev_list_entry* link = u.devlinks(device); link; link = u.nextEntry(link)) {
+        const std::string path = u.entryName(link);
         if (path.compare(0, folder.size(), folder) == 0)
             return path;
     }
@@ -42,21 +95,20 @@ std::string UdevByIdLink(udev_device* device)
 // The adapter behind a tty, read from sysfs, which needs no udev database:
 // the USB device's descriptor strings, the interface, the driver's port.
 // The parents belong to the device and are not released separately.
-CUsbAdapter UsbAdapterOf(udev_device* tty)
+CUsbAdapter UsbAdapterOf(const CLibUdev& u, udev_device* tty)
 {
     CUsbAdapter adapter;
-    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_device");
+    udev_device* usb = u.parentWith(tty, "usb", "usb_device");
     if (!usb)
         return adapter;
-    adapter.vendorId = Attribute(usb, "idVendor");
-    adapter.productId = Attribute(usb, "idProduct");
-    adapter.manufacturer = Attribute(usb, "manufacturer");
-    adapter.product = Attribute(usb, "product");
-    adapter.serialNumber = Attribute(usb, "serial");
-    adapter.interfaceNumber =
-        Attribute(udev_device_get_parent_with_subsystem_devtype(tty, "usb", "usb_interface"), "bInterfaceNumber");
-    adapter.portNumber = Attribute(udev_device_get_parent_with_subsystem_devtype(tty, "usb-serial", nullptr), "port_number");
-    adapter.byIdPath = UdevByIdLink(tty);
+    adapter.vendorId = Attribute(u, usb, "idVendor");
+    adapter.productId = Attribute(u, usb, "idProduct");
+    adapter.manufacturer = Attribute(u, usb, "manufacturer");
+    adapter.product = Attribute(u, usb, "product");
+    adapter.serialNumber = Attribute(u, usb, "serial");
+    adapter.interfaceNumber = Attribute(u, u.parentWith(tty, "usb", "usb_interface"), "bInterfaceNumber");
+    adapter.portNumber = Attribute(u, u.parentWith(tty, "usb-serial", nullptr), "port_number");
+    adapter.byIdPath = UdevByIdLink(u, tty);
     if (adapter.byIdPath.empty())
         adapter.byIdPath = SerialByIdPath(adapter);
     return adapter;
@@ -67,28 +119,29 @@ CUsbAdapter UsbAdapterOf(udev_device* tty)
 std::vector<CPortEntry> CUdevPortSource::Ports() const
 {
     std::vector<CPortEntry> ports;
-    UdevPtr<udev> context(udev_new());
+    const CLibUdev* u = LoadLibUdev();
+    if (!u)
+        return ports;
+    const CUdevDeleter release{u};
+    UdevPtr<udev> context(u->newContext(), release);
     if (!context)
         return ports;
-    UdevPtr<udev_enumerate> enumerate(udev_enumerate_new(context.get()));
-    if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "tty") < 0
-        || udev_enumerate_scan_devices(enumerate.get()) < 0)
+    UdevPtr<udev_enumerate> enumerate(u->enumerateNew(context.get()), release);
+    if (!enumerate || u->addMatchSubsystem(enumerate.get(), "tty") < 0 || u->scanDevices(enumerate.get()) < 0)
         return ports;
 
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get()))
-    {
-        UdevPtr<udev_device> device(udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
+    for (udev_list_entry* entry = u->enumerateEntries(enumerate.get()); entry; entry = u->nextEntry(entry)) {
+        UdevPtr<udev_device> device(u->deviceFromSyspath(context.get(), u->entryName(entry)), release);
         if (!device)
             continue;
         // The parent belongs to the device and is not released separately.
-        if (!udev_device_get_parent(device.get()))
+        if (!u->parent(device.get()))
             continue;
-        const char* node = udev_device_get_devnode(device.get());
-        const char* name = udev_device_get_sysname(device.get());
+        const char* node = u->devnode(device.get());
+        const char* name = u->sysname(device.get());
         if (!node || !name)
             continue;
-        ports.push_back({name, node, UsbAdapterOf(device.get())});
+        ports.push_back({name, node, UsbAdapterOf(*u, device.get())});
     }
     std::sort(ports.begin(), ports.end(),
               [](const CPortEntry& a, const CPortEntry& b) { return NaturalLess(a.name, b.name); });

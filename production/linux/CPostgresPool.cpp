@@ -1,9 +1,9 @@
 #include "production/CPostgresPool.h"
 
-#include <libpq-fe.h>
 #include <vector>
 
 #include "production/HostName.h"
+#include "production/linux/LibPq.h"
 
 namespace {
 
@@ -40,21 +40,22 @@ std::string DatabaseMessage(const char* text)
 
 class CResult {
 public:
-    explicit CResult(PGresult* result) : m_result(result) {}
-    ~CResult() { PQclear(m_result); }
+    CResult(const CLibPq& pq, PGresult* result) : m_pq(pq), m_result(result) {}
+    ~CResult() { m_pq.clear(m_result); }
     CResult(const CResult&) = delete;
     CResult& operator=(const CResult&) = delete;
 
     bool Ok() const
     {
-        const ExecStatusType status = PQresultStatus(m_result);
+        const ExecStatusType status = m_pq.resultStatus(m_result);
         return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     }
-    int Rows() const { return PQntuples(m_result); }
-    long long Number(int row, int column) const { return std::stoll(PQgetvalue(m_result, row, column)); }
-    std::string Error() const { return DatabaseMessage(PQresultErrorMessage(m_result)); }
+    int Rows() const { return m_pq.ntuples(m_result); }
+    long long Number(int row, int column) const { return std::stoll(m_pq.getvalue(m_result, row, column)); }
+    std::string Error() const { return DatabaseMessage(m_pq.resultErrorMessage(m_result)); }
 
 private:
+    const CLibPq& m_pq;
     PGresult* m_result;
 };
 
@@ -62,13 +63,13 @@ private:
 
 class CPostgresPool::Connection {
 public:
-    explicit Connection(PGconn* conn) : m_conn(conn) {}
-    ~Connection() { PQfinish(m_conn); }
+    Connection(const CLibPq& pq, PGconn* conn) : m_pq(pq), m_conn(conn) {}
+    ~Connection() { m_pq.finish(m_conn); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    bool Good() const { return PQstatus(m_conn) == CONNECTION_OK; }
-    std::string Error() const { return DatabaseMessage(PQerrorMessage(m_conn)); }
+    bool Good() const { return m_pq.status(m_conn) == CONNECTION_OK; }
+    std::string Error() const { return DatabaseMessage(m_pq.errorMessage(m_conn)); }
 
     // One statement with text parameters; false with failure and the database's message.
     bool Run(const std::string& sql, const std::vector<std::string>& parameters, std::unique_ptr<CResult>& result,
@@ -77,15 +78,15 @@ public:
         std::vector<const char*> values;
         for (const auto& parameter : parameters)
             values.push_back(parameter.c_str());
-        result = std::make_unique<CResult>(PQexecParams(m_conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                                        values.data(), nullptr, nullptr, 0));
+        result = std::make_unique<CResult>(m_pq, m_pq.execParams(m_conn, sql.c_str(), static_cast<int>(values.size()),
+                                                                 nullptr, values.data(), nullptr, nullptr, 0));
         return Succeeded(*result, failure, error);
     }
 
     // Several statements without parameters, in one transaction.
     bool RunScript(const std::string& sql, const char* failure, std::string& error)
     {
-        const CResult result(PQexec(m_conn, sql.c_str()));
+        const CResult result(m_pq, m_pq.exec(m_conn, sql.c_str()));
         return Succeeded(result, failure, error);
     }
 
@@ -99,6 +100,7 @@ private:
         return false;
     }
 
+    const CLibPq& m_pq;
     PGconn* m_conn;
 };
 
@@ -110,7 +112,10 @@ bool CPostgresPool::Connect(std::string& error)
 {
     if (m_connection && m_connection->Good())
         return true;
-    m_connection = std::make_unique<Connection>(PQconnectdb(m_uri.c_str()));
+    const CLibPq* pq = LoadLibPq(error);
+    if (!pq)
+        return false;
+    m_connection = std::make_unique<Connection>(*pq, pq->connectdb(m_uri.c_str()));
     if (m_connection->Good())
         return true;
     error = "The address pool's database cannot be reached: " + m_connection->Error();
