@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 
 // A shared library opened when a feature first needs it, so that a command
@@ -34,3 +35,27 @@ private:
     void* m_handle = nullptr;
     std::string m_failure;
 };
+
+// The functions of one library, gathered in Functions by resolve, loaded once
+// for the process on first use. Null with the loader's message when the
+// library or one of its functions is missing; asked again, the same message.
+template <typename Functions>
+const Functions* LoadFunctions(const char* fileName, bool (*resolve)(const CSharedLibrary&, Functions&, std::string&),
+                               std::string& error)
+{
+    static std::mutex guard;
+    static CSharedLibrary library(fileName);
+    static Functions functions{};
+    static bool resolved = false;
+    static std::string failure;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!resolved && failure.empty()) {
+        if (library.Open(failure) && resolve(library, functions, failure))
+            resolved = true;
+        else if (failure.empty())
+            failure = std::string(fileName) + ": cannot be loaded";
+    }
+    if (!resolved)
+        error = failure;
+    return resolved ? &functions : nullptr;
+}

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "operator/SharedLibrary.h"
@@ -48,20 +47,6 @@ bool ResolveAll(const CSharedLibrary& l, CLibUdev& u, std::string& e)
            l.Resolve("udev_device_get_sysattr_value", u.sysattr, e) &&
            l.Resolve("udev_device_get_devlinks_list_entry", u.devlinks, e) &&
            l.Resolve("udev_device_get_devnode", u.devnode, e) && l.Resolve("udev_device_get_sysname", u.sysname, e);
-}
-
-// Null when the library is missing: the list is then empty.
-const CLibUdev* LoadLibUdev()
-{
-    static std::mutex guard;
-    static CSharedLibrary library("libudev.so.1");
-    static CLibUdev udev{};
-    static bool resolved = false;
-    const std::lock_guard<std::mutex> lock(guard);
-    std::string error;
-    if (!resolved)
-        resolved = library.Open(error) && ResolveAll(library, udev, error);
-    return resolved ? &udev : nullptr;
 }
 
 struct CUdevDeleter {
@@ -119,7 +104,9 @@ CUsbAdapter UsbAdapterOf(const CLibUdev& u, udev_device* tty)
 std::vector<CPortEntry> CUdevPortSource::Ports() const
 {
     std::vector<CPortEntry> ports;
-    const CLibUdev* u = LoadLibUdev();
+    // Without the library the list is empty.
+    std::string error;
+    const CLibUdev* u = LoadFunctions<CLibUdev>("libudev.so.1", ResolveAll, error);
     if (!u)
         return ports;
     const CUdevDeleter release{u};

@@ -1,7 +1,5 @@
 #include "production/linux/LibPq.h"
 
-#include <mutex>
-
 #include "operator/SharedLibrary.h"
 
 namespace {
@@ -23,21 +21,10 @@ bool ResolveAll(const CSharedLibrary& library, CLibPq& pq, std::string& error)
 
 const CLibPq* LoadLibPq(std::string& error)
 {
-    static std::mutex guard;
-    static CSharedLibrary library(LIBPQ);
-    static CLibPq pq{};
-    static bool resolved = false;
-    static std::string failure;
-    const std::lock_guard<std::mutex> lock(guard);
-    if (!resolved && failure.empty()) {
-        std::string why;
-        if (library.Open(why) && ResolveAll(library, pq, why))
-            resolved = true;
-        else
-            failure = "The PostgreSQL pool needs the client library " + std::string(LIBPQ) +
-                      " (Debian package libpq5), which cannot be loaded: " + why;
-    }
-    if (!resolved)
-        error = failure;
-    return resolved ? &pq : nullptr;
+    std::string why;
+    const CLibPq* pq = LoadFunctions<CLibPq>(LIBPQ, ResolveAll, why);
+    if (!pq)
+        error = "The PostgreSQL pool needs the client library " + std::string(LIBPQ) +
+                " (Debian package libpq5), which cannot be loaded: " + why;
+    return pq;
 }

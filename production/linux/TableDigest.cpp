@@ -2,8 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <mutex>
-
 #include "operator/SharedLibrary.h"
 
 namespace {
@@ -15,25 +13,17 @@ struct CLibCrypto {
     decltype(&EVP_sha256) sha256;
 };
 
-const CLibCrypto* LoadLibCrypto()
+bool ResolveAll(const CSharedLibrary& library, CLibCrypto& crypto, std::string& error)
 {
-    static std::mutex guard;
-    static CSharedLibrary library("libcrypto.so.3");
-    static CLibCrypto crypto{};
-    static bool resolved = false;
-    const std::lock_guard<std::mutex> lock(guard);
-    std::string error;
-    if (!resolved)
-        resolved = library.Open(error) && library.Resolve("EVP_Digest", crypto.digest, error) &&
-                   library.Resolve("EVP_sha256", crypto.sha256, error);
-    return resolved ? &crypto : nullptr;
+    return library.Resolve("EVP_Digest", crypto.digest, error) && library.Resolve("EVP_sha256", crypto.sha256, error);
 }
 
 } // namespace
 
 std::string Sha256Hex(const std::string& bytes)
 {
-    const CLibCrypto* crypto = LoadLibCrypto();
+    std::string error;
+    const CLibCrypto* crypto = LoadFunctions<CLibCrypto>("libcrypto.so.3", ResolveAll, error);
     if (!crypto)
         return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
