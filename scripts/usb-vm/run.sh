@@ -13,7 +13,7 @@ vm_find_kernel usb-vm hci_vhci
 vm_build "$build" talvik-sim-vhci talvik-usb-probe talvik-cli
 
 vm_image "$build/usb-vm" "$root/scripts/usb-vm/guest-init.sh"
-vm_programs "$build/sim/vhci/talvik-sim-vhci" "$build/tests/usb/talvik-usb-probe" "$build/cli/talvik-cli"
+vm_programs "$build/sim/linux/vhci/talvik-sim-vhci" "$build/tests/usb/talvik-usb-probe" "$build/cli/talvik-cli"
 # The Bluetooth stack and what it depends on.
 vm_modules crypto lib net/bluetooth net/rfkill drivers/bluetooth
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/vhci/CStandardCommands.h"
+#include "sim/linux/vhci/CStandardCommands.h"
 #include "tests/support/CaseName.h"
 
 namespace {

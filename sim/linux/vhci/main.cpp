@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "sim/vhci/CVhciChip.h"
+#include "sim/linux/vhci/CVhciChip.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sim/vhci/CStandardCommands.h"
+#include "sim/linux/vhci/CStandardCommands.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "sim/vhci/CVhciDevice.h"
+#include "sim/linux/vhci/CVhciDevice.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "sim/CChipModel.h"
-#include "sim/vhci/CStandardCommands.h"
-#include "sim/vhci/CVhciDevice.h"
+#include "sim/linux/vhci/CStandardCommands.h"
+#include "sim/linux/vhci/CVhciDevice.h"
 
 // The simulated chip as a controller of the kernel's Bluetooth stack: the
 // vendor commands go to the chip model, the standard ones that the stack

@@ -1,4 +1,4 @@
-#include "sim/vhci/CVhciChip.h"
+#include "sim/linux/vhci/CVhciChip.h"
 
 #include <chrono>
 #include <cstdio>
