@@ -68,7 +68,7 @@ for _ in $(seq 1 100); do [ -L "$com" ] && break; sleep 0.05; done
 
 echo "-- the Windows tests under wine"
 # The dump's cause is told in Windows's words ("Path not found"), which that
-# test spells as Linux says it; tests/windows checks the Windows causes.
+# test spells as Linux says it; tests/tablefile/windows checks the Windows causes.
 TALVIK_TEST_COM='\\.\COM9' ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure \
   -E 'DumpEepromTest.FileThatCannotBeCreatedIsReportedAfterTheRead'
 

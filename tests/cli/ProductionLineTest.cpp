@@ -378,7 +378,7 @@ TEST_F(ProgramCommandTest, HelpDocumentsEveryOption)
 
 namespace {
 
-// The server the postgres stage starts (scripts/ci.d/50-postgres.sh): PGHOST
+// The server the postgres stage starts (scripts/ci.d/45-postgres.sh): PGHOST
 // names its socket folder, PGUSER its superuser; the two commands stop and
 // start it.
 bool HavePostgres()

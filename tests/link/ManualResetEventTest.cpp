@@ -1,5 +1,5 @@
 // The event as every platform has it; waiting beside a descriptor or a
-// handle is tried in tests/link/linux and tests/windows.
+// handle is tried in tests/link/linux and tests/link/windows.
 #include <gtest/gtest.h>
 
 #include <chrono>

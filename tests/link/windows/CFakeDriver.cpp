@@ -1,4 +1,4 @@
-#include "tests/windows/CFakeDriver.h"
+#include "tests/link/windows/CFakeDriver.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "link/CUsbLink.h"
 #include "link/windows/CDriverControllers.h"
 #include "tests/support/CCapturedOperator.h"
-#include "tests/windows/CFakeDriver.h"
+#include "tests/link/windows/CFakeDriver.h"
 
 namespace {
 
