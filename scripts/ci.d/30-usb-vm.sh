@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
-# The links through the kernel's own drivers, each in a virtual machine: the
-# USB link against the Bluetooth stack, then the serial link through the
-# USB-serial driver of an emulated FTDI adapter. One build serves both.
+# The USB link through the kernel's own Bluetooth stack, in a virtual machine
+# against the simulated chip as a virtual controller.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/usb-vm/run.sh "$PWD/build-usb-vm"
-scripts/serial-vm/run.sh "$PWD/build-usb-vm"

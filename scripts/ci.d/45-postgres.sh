@@ -13,10 +13,10 @@ build=$root/build
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ] || [ ! -x "$bindir/pg_ctl" ] || ! command -v psql >/dev/null; then
   if [ "${CI:-}" = "true" ]; then
-    echo "50-postgres: no PostgreSQL server (scripts/install-deps.sh installs postgresql)" >&2
+    echo "45-postgres: no PostgreSQL server (scripts/install-deps.sh installs postgresql)" >&2
     exit 1
   fi
-  echo "50-postgres: skipped, no PostgreSQL server installed"
+  echo "45-postgres: skipped, no PostgreSQL server installed"
   exit 0
 fi
 
