@@ -3,11 +3,6 @@
 #include "production/CFilePool.h"
 #include "production/CPostgresPool.h"
 
-bool CPostgresPool::IsUri(const std::string& where)
-{
-    return where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
-}
-
 std::unique_ptr<CAddressPool> OpenAddressPool(const std::string& where)
 {
     if (CPostgresPool::IsUri(where))
