@@ -54,6 +54,12 @@ CVendorDevice::CVendorDevice(LinkKind kind, const std::string& portName, std::ui
         m_usbLink = std::make_unique<CUsbLink>(op, trace);
 }
 
+void CVendorDevice::UseController(int index)
+{
+    if (m_usbLink)
+        m_usbLink->UseController(index);
+}
+
 void CVendorDevice::UseHardwareFlowControl()
 {
     if (m_uartLink)
@@ -181,4 +187,27 @@ bool CVendorDevice::PrepareClear(std::uint8_t value)
     const int length = BeginCommand(command, OP_CLEAR_PREPARE, 1);
     command[3] = value;
     return Run(command, length, COMMAND_TIMEOUT_MS, nullptr, 0);
+}
+
+bool CVendorDevice::RunStandard(std::uint16_t opcode, int n, std::uint8_t* out)
+{
+    if (!out)
+        return false;
+    const std::uint8_t command[COMMAND_HEADER_SIZE] = {Low(opcode), High(opcode), 0};
+    // The answer may carry more than this system knows of; only the first n bytes are handed on.
+    std::uint8_t returnParams[RETURN_PARAMS_CAPACITY];
+    if (!Run(command, COMMAND_HEADER_SIZE, COMMAND_TIMEOUT_MS, returnParams, n))
+        return false;
+    std::memcpy(out, returnParams, static_cast<std::size_t>(n));
+    return true;
+}
+
+bool CVendorDevice::ReadLocalVersion(std::uint8_t* out)
+{
+    return RunStandard(OP_READ_LOCAL_VERSION, LOCAL_VERSION_SIZE, out);
+}
+
+bool CVendorDevice::ReadBdAddr(std::uint8_t* out)
+{
+    return RunStandard(OP_READ_BD_ADDR, BD_ADDR_SIZE, out);
 }

@@ -54,6 +54,16 @@ public:
     bool RestoreDefaultsStep3(std::uint32_t timeoutMs);
     bool PrepareClear(std::uint8_t value);
 
+    // Standard commands, which every controller answers. out receives the
+    // return parameters after the status: LOCAL_VERSION_SIZE bytes for Read
+    // Local Version Information, BD_ADDR_SIZE for Read BD_ADDR.
+    bool ReadLocalVersion(std::uint8_t* out);
+    bool ReadBdAddr(std::uint8_t* out);
+
+    // A USB connection talks to the driver's controller of this index instead
+    // of the first one that is up; a serial connection has no use for it.
+    void UseController(int index);
+
 private:
     // Sends the command and checks its answer, which must carry at least
     // neededReturnParams return parameters.
@@ -63,6 +73,8 @@ private:
     bool WriteRange(std::uint16_t opcode, std::uint16_t address, std::uint8_t n, const std::uint8_t* data);
     // A command without parameters.
     bool RunBare(std::uint16_t opcode, std::uint32_t timeoutMs);
+    // A standard command without parameters whose answer carries n return parameters.
+    bool RunStandard(std::uint16_t opcode, int n, std::uint8_t* out);
 
     LinkKind m_linkKind;
     std::unique_ptr<CUartLink> m_uartLink;

@@ -14,6 +14,12 @@ constexpr std::uint16_t OP_DEFAULTS_STEP2 = 0xFC2B;
 constexpr std::uint16_t OP_DEFAULTS_STEP3 = 0xFC3E;
 constexpr std::uint16_t OP_CLEAR_PREPARE = 0xFC2D;
 
+// Standard HCI commands that every controller answers (OGF 0x04, informational).
+// Read Local Version Information is OP_READ_LOCAL_VERSION (link/HciPacket.h).
+constexpr std::uint16_t OP_READ_BD_ADDR = 0x1009;
+constexpr int LOCAL_VERSION_SIZE = 8; // HCI version, revision (2), LMP version, manufacturer (2), LMP subversion (2)
+constexpr int BD_ADDR_SIZE = 6;       // least significant byte first
+
 constexpr std::uint32_t COMMAND_TIMEOUT_MS = 2000;
 
 // The connection's buffers are the link's (RESPONSE_BUFFER_SIZE, COMMAND_BUFFER_SIZE).

@@ -35,13 +35,19 @@ CUsbLink::~CUsbLink()
     Close();
 }
 
+void CUsbLink::UseController(int index)
+{
+    m_chosenIndex = index;
+}
+
 bool CUsbLink::Open()
 {
     if (m_open.load())
         return true;
     StopReader();
 
-    for (int index = 0; index < CONTROLLER_COUNT; ++index) {
+    const bool chosen = m_chosenIndex >= 0;
+    for (int index = chosen ? m_chosenIndex : 0; index < (chosen ? m_chosenIndex + 1 : CONTROLLER_COUNT); ++index) {
         const NativeHandle controller = m_provider->OpenController(index);
         if (controller == CHciControllerProvider::NO_CONTROLLER)
             continue;

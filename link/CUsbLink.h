@@ -31,6 +31,9 @@ public:
     CUsbLink(const CUsbLink&) = delete;
     CUsbLink& operator=(const CUsbLink&) = delete;
 
+    // From now on Open takes only the controller of this index, when it is up;
+    // without it, the first that is up.
+    void UseController(int index);
     // Opens the first controller, by index from 0, that is up; true at once when open.
     bool Open();
     // response must hold RESPONSE_BUFFER_SIZE bytes. True when the answering
@@ -71,6 +74,7 @@ private:
     CPacketTrace* m_trace;
     std::unique_ptr<CHciControllerProvider> m_provider;
     NativeHandle m_controller = CHciControllerProvider::NO_CONTROLLER;
+    int m_chosenIndex = -1; // -1: the first that is up
     // False from the moment the controller failed.
     std::atomic<bool> m_open {false};
 

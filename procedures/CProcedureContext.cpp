@@ -7,5 +7,7 @@ std::unique_ptr<CVendorDevice> CProcedureContext::CreateDevice() const
     auto device = std::make_unique<CVendorDevice>(link.kind, link.port, link.baud, op, trace);
     if (link.hardwareFlowControl)
         device->UseHardwareFlowControl();
+    if (link.controller >= 0)
+        device->UseController(link.controller);
     return device;
 }

@@ -19,6 +19,7 @@ struct CLinkSettings {
     std::string port;            // the serial port's device path
     std::uint32_t baud = BAUD_DEFAULT;
     bool hardwareFlowControl = false; // RTS/CTS; the window's links have none
+    int controller = -1;         // USB: the driver's controller index; -1 the first that is up
 };
 
 // What a procedure needs from its front end: where messages and progress go,

@@ -1,8 +1,10 @@
 #include "procedures/VerifyTable.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "operator/COperator.h"
+#include "procedures/ControllerInfo.h"
 #include "procedures/MismatchText.h"
 #include "procedures/ReadEepromBlock.h"
 #include "procedures/TableCut.h"
@@ -30,17 +32,9 @@ int FindDifference(const char* table, const std::uint8_t* bytes, int k, int n)
 
 // The device address, least significant byte first in the EEPROM; bytes the
 // read did not reach show as "--".
-std::string MatchText(const std::uint8_t* bytes, int byteCount)
+std::string MatchText(const std::string& address)
 {
-    std::string text = "E2PROM Table Match! \nAddress = ";
-    for (int i = ADDRESS_BYTES - 1; i >= 0; --i) {
-        char digits[3] = {'-', '-', '\0'};
-        if (i < byteCount)
-            std::snprintf(digits, sizeof digits, "%02X", bytes[i]);
-        text += digits;
-        text += i > 0 ? ":" : "\n";
-    }
-    return text;
+    return "E2PROM Table Match! \nAddress = " + address + "\n";
 }
 
 } // namespace
@@ -66,7 +60,8 @@ ProcedureResult CompareTableWithChip(const CProcedureContext& ctx, const char* t
     std::string mismatch;
     if (CompareTable(table, bytes.data(), n, &mismatch, &ctx.op)) {
         outcome.verdict = VERDICT_PASS;
-        outcome.resultText = MatchText(bytes.data(), n / 2);
+        outcome.deviceAddress = LsbFirstAddressText(bytes.data(), std::min(n / 2, ADDRESS_BYTES));
+        outcome.resultText = MatchText(outcome.deviceAddress);
         return ProcedureResult::Done;
     }
 

@@ -13,6 +13,7 @@ class COperator;
 struct CVerifyOutcome {
     VerifyVerdict verdict = VERDICT_NONE;
     std::string resultText;        // the result field's text
+    std::string deviceAddress;     // on a match: the device address the result text shows
     int mismatchAddress = -1;      // first differing byte, or -1
     char tableChars[2] = {0, 0};   // the table's pair there
     std::uint8_t chipByte = 0;     // the chip's byte there

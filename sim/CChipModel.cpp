@@ -119,6 +119,12 @@ CChipModel::Result CChipModel::Execute(const std::uint8_t* command, std::size_t 
         result.eventLength += sizeof VERSION;
         break;
     }
+    case OP_READ_BD_ADDR:
+        result.eventLength = StatusEvent(opcode, STATUS_SUCCESS, event);
+        CopyOut(m_eeprom, 0, BD_ADDR_SIZE, event + result.eventLength);
+        event[1] = static_cast<std::uint8_t>(event[1] + BD_ADDR_SIZE);
+        result.eventLength += BD_ADDR_SIZE;
+        break;
     case OP_DEFAULTS_STEP1:
     case OP_CLEAR_PREPARE:
         result.eventLength = StatusEvent(opcode, STATUS_SUCCESS, event);

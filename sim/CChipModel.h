@@ -33,8 +33,12 @@ public:
     static constexpr std::uint16_t OP_DEFAULTS_STEP2 = 0xFC2B;
     static constexpr std::uint16_t OP_DEFAULTS_STEP3 = 0xFC3E;
     static constexpr std::uint16_t OP_CLEAR_PREPARE = 0xFC2D;
-    // The one standard command the chip answers here: Read Local Version Information.
+    // The standard commands the chip answers here: Read Local Version
+    // Information, and Read BD_ADDR, which reports EEPROM bytes 0 to 5, the
+    // address least significant byte first as the EEPROM keeps it.
     static constexpr std::uint16_t OP_READ_LOCAL_VERSION = 0x1001;
+    static constexpr std::uint16_t OP_READ_BD_ADDR = 0x1009;
+    static constexpr std::size_t BD_ADDR_SIZE = 6;
     // Vendor commands have the OGF 0x3F; the others are the controller's standard ones.
     static bool IsVendorCommand(std::uint16_t opcode) { return (opcode >> 10) == 0x3F; }
 

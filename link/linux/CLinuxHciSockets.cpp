@@ -1,7 +1,11 @@
 #include "link/linux/CLinuxHciSockets.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string>
+
+#include "link/HciControllers.h"
 
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -135,4 +139,76 @@ void CLinuxHciSockets::CloseController(NativeHandle controller)
 std::unique_ptr<CHciControllerProvider> CreateHciControllerProvider()
 {
     return std::make_unique<CLinuxHciSockets>();
+}
+
+namespace {
+
+struct hci_dev_req {
+    std::uint16_t dev_id;
+    std::uint32_t dev_opt;
+};
+
+// The kernel keeps at most this many controllers in one list answer.
+constexpr int HCI_MAX_DEV = 16;
+
+struct hci_dev_list_req {
+    std::uint16_t dev_num;
+    hci_dev_req dev_req[HCI_MAX_DEV];
+};
+
+// _IOR('H', 210, int)
+constexpr unsigned long HCIGETDEVLIST = _IOR('H', 210, int);
+
+// hci_dev_info.type: the bus in its low four bits.
+std::string BusName(std::uint8_t type)
+{
+    static const char* const BUSES[] = {"virtual", "usb", "pccard", "uart", "rs232", "pci",
+                                        "sdio",    "spi", "i2c",    "smd",  "virtio"};
+    const unsigned bus = type & 0x0Fu;
+    return bus < sizeof BUSES / sizeof BUSES[0] ? BUSES[bus] : std::string();
+}
+
+std::string AddressText(const std::uint8_t (&bdaddr)[6])
+{
+    // The kernel keeps the address least significant byte first.
+    static const char DIGITS[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 5; i >= 0; --i) {
+        text += DIGITS[bdaddr[i] >> 4];
+        text += DIGITS[bdaddr[i] & 0x0F];
+        if (i > 0)
+            text += ':';
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<CHciController> ListHciControllers()
+{
+    std::vector<CHciController> controllers;
+    const int fd = socket(AF_BLUETOOTH_FAMILY, SOCK_RAW | SOCK_CLOEXEC, BTPROTO_HCI);
+    if (fd < 0)
+        return controllers;
+    hci_dev_list_req list {};
+    list.dev_num = HCI_MAX_DEV;
+    if (ioctl(fd, HCIGETDEVLIST, &list) == 0) {
+        for (int i = 0; i < list.dev_num && i < HCI_MAX_DEV; ++i) {
+            hci_dev_info info {};
+            info.dev_id = list.dev_req[i].dev_id;
+            CHciController controller;
+            controller.index = info.dev_id;
+            controller.name = "hci" + std::to_string(info.dev_id);
+            if (ioctl(fd, HCIGETDEVINFO, &info) == 0) {
+                controller.bus = BusName(info.type);
+                controller.address = AddressText(info.bdaddr);
+                controller.up = (info.flags & HCI_UP) != 0;
+            }
+            controllers.push_back(controller);
+        }
+    }
+    close(fd);
+    std::sort(controllers.begin(), controllers.end(),
+              [](const CHciController& a, const CHciController& b) { return a.index < b.index; });
+    return controllers;
 }

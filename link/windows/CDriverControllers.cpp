@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/HciControllers.h"
+
 namespace {
 
 constexpr std::uint8_t HCI_EVENT_PKT = 0x04;
+// The driver names its devices fBtUsb00 to fBtUsb254.
+constexpr int CONTROLLER_INDEX_COUNT = 255;
 
 NativeHandle Waitable(HANDLE handle)
 {
@@ -154,4 +158,27 @@ void CDriverControllers::CloseController(NativeHandle controller)
     m_api->Close(device.handle);
     CloseHandle(device.readEvent);
     m_devices.erase(found);
+}
+
+// The driver's device files that open, by index; the driver says nothing of
+// their bus or address, so those stay for the chip itself to tell.
+std::vector<CHciController> ListHciControllers()
+{
+    std::vector<CHciController> controllers;
+    const std::unique_ptr<CDriverApi> api = CreateSystemDriverApi();
+    for (int index = 0; index < CONTROLLER_INDEX_COUNT; ++index) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\\\.\\fBtUsb%02d", index);
+        const HANDLE handle = api->Open(name);
+        if (handle == INVALID_HANDLE_VALUE)
+            continue;
+        api->Close(handle);
+        CHciController controller;
+        controller.index = index;
+        controller.name = name;
+        controller.bus = "usb";
+        controller.up = true;
+        controllers.push_back(controller);
+    }
+    return controllers;
 }

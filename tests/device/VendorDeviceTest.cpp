@@ -148,6 +148,22 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedReads,
                                            FailedReadCase {"NoData", SimFault::Kind::ShortData, 0}),
                          CaseName);
 
+TEST_F(VendorDevice, StandardIdentityCommandsHandBackTheirReturnParameters)
+{
+    m_chip->SetEeprom(0, {0xC1, 0xFF, 0xEE, 0x12, 0x34, 0x56});
+    Bytes version(LOCAL_VERSION_SIZE + 2, 0xEE);
+    Bytes address(BD_ADDR_SIZE + 2, 0xEE);
+    ASSERT_TRUE(m_device->ReadLocalVersion(version.data()));
+    ASSERT_TRUE(m_device->ReadBdAddr(address.data()));
+    // Only the bytes the command defines are written.
+    EXPECT_EQ(version, (Bytes{0x06, 0x00, 0x00, 0x06, 0xFF, 0xFF, 0x00, 0x00, 0xEE, 0xEE}));
+    EXPECT_EQ(address, (Bytes{0xC1, 0xFF, 0xEE, 0x12, 0x34, 0x56, 0xEE, 0xEE}));
+    const std::vector<Bytes> sent = m_chip->StandardCommands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), (Bytes{0x09, 0x10, 0x00}));
+    EXPECT_TRUE(m_chip->Commands().empty());
+}
+
 TEST_F(VendorDevice, WriteWithFailedStatusAnswersFalse)
 {
     Fault(SimFault::Kind::Status);

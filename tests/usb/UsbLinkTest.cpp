@@ -126,6 +126,42 @@ INSTANTIATE_TEST_SUITE_P(Controllers, UsbLinkSearch,
                                            Search {"DownOnesPassedOver", {1, 2, 5}, {1, 2}, {0, 1, 2, 3, 4, 5}}),
                          CaseName);
 
+struct Chosen {
+    const char* name;
+    std::set<int> present;
+    std::set<int> down;
+    int index;
+    bool opens;
+};
+void PrintTo(const Chosen& c, std::ostream* os) { *os << c.name; }
+
+class UsbLinkChosen : public UsbLinkTest, public ::testing::WithParamInterface<Chosen> {};
+
+// A chosen controller is the only one tried; the others are never opened.
+TEST_P(UsbLinkChosen, OpensOnlyTheChosenController)
+{
+    m_set->present = GetParam().present;
+    m_set->down = GetParam().down;
+    {
+        auto link = MakeLink();
+        link->UseController(GetParam().index);
+        EXPECT_EQ(Send(*link, STEP1_COMMAND), GetParam().opens);
+        EXPECT_EQ(m_set->Attempts(), std::vector<int> {GetParam().index});
+    }
+    if (GetParam().opens)
+        EXPECT_TRUE(m_op.Texts().empty());
+    else
+        EXPECT_EQ(m_op.Texts(), std::vector<std::string> {"No Bluetooth hardware detected!!"});
+    ExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Controllers, UsbLinkChosen,
+                         ::testing::Values(Chosen {"SecondOfThree", {0, 1, 2}, {}, 1, true},
+                                           Chosen {"BehindADownOne", {0, 4}, {0}, 4, true},
+                                           Chosen {"Missing", {0, 1}, {}, 3, false},
+                                           Chosen {"Down", {0, 1}, {1}, 1, false}),
+                         CaseName);
+
 TEST_F(UsbLinkTest, NoControllerSaysSoAndSearchesAgainAtTheNextCommand)
 {
     m_set->present = {};
