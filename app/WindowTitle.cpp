@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "version/BuildStamp.h"
+#include "version/VersionText.h"
 
 namespace {
 
@@ -20,6 +20,5 @@ QString WindowTitle(const QString& caption, const char* buildDate, const char* b
 
 QString BuildWindowTitle()
 {
-    // The build writes the stamp in __DATE__ / __TIME__ form.
-    return WindowTitle(QString::fromLatin1(WINDOW_CAPTION), TALVIK_BUILD_DATE, TALVIK_BUILD_TIME);
+    return WindowTitle(QString::fromLatin1(WINDOW_CAPTION), BuildDate(), BuildTime());
 }

@@ -29,6 +29,8 @@ stage "plain build"
 # Every option spelled out: scripts/run.sh may have configured this folder without the tests.
 scripts/build.sh build -DTALVIK_SANITIZE= -DTALVIK_BUILD_GUI=ON -DTALVIK_BUILD_TESTS=ON -DTALVIK_BUILD_BENCH=ON
 ctest --test-dir build -j "$ci_jobs" --timeout 300
+# A second build with nothing changed does nothing.
+scripts/check-noop-build.sh build
 
 stage "AddressSanitizer + UndefinedBehaviorSanitizer"
 scripts/build.sh build-asan -DTALVIK_SANITIZE=address -DTALVIK_BUILD_BENCH=OFF

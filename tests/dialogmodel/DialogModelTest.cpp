@@ -10,7 +10,7 @@
 #include "app/model/CDialogModel.h"
 #include "app/model/ControlIds.h"
 #include "ports/CFixedPortSource.h"
-#include "version/BuildStamp.h"
+#include "version/VersionText.h"
 #include "tests/procedures/CProcedureTest.h"
 #include "tests/support/CTempFolder.h"
 
@@ -293,8 +293,8 @@ TEST_F(DialogModelTest, AboutShowsTheVersionAndTheBuildStamp)
 {
     ASSERT_EQ(SystemMenuEntries().size(), 1u);
     m_model->OnSysCommand(SystemMenuEntries()[0].id);
-    EXPECT_EQ(LastMessage(), PlainBox(std::string("talvik ") + TALVIK_VERSION + " (" + TALVIK_BUILD_DATE + ", " +
-                                          TALVIK_BUILD_TIME + ")\nChecks and programs the configuration EEPROM of a "
+    EXPECT_EQ(LastMessage(), PlainBox(std::string("talvik ") + TALVIK_VERSION + " (" + BuildDate() + ", " +
+                                          BuildTime() + ")\nChecks and programs the configuration EEPROM of a "
                                           "Bluetooth controller chip.",
                                       "About talvik"));
     m_model->OnSysCommand(0x0020); // not ours: nothing
