@@ -5,8 +5,8 @@
 #include <QRadioButton>
 
 #include "app/model/ControlIds.h"
+#include "ports/CPortSource.h"
 #include "ports/NaturalOrder.h"
-#include "ports/linux/CUdevPortSource.h"
 #include "tests/app/AppTestSupport.h"
 
 Q_DECLARE_METATYPE(std::vector<CPortEntry>)
@@ -220,7 +220,7 @@ void TestLinkSettings::ShownNameOfAPathDropsTheDeviceFolder()
 
 void TestLinkSettings::SystemPortsComeInNaturalOrder()
 {
-    const std::vector<CPortEntry> ports = CUdevPortSource().Ports();
+    const std::vector<CPortEntry> ports = ListSystemPorts();
     for (std::size_t i = 0; i < ports.size(); ++i) {
         QVERIFY(!ports[i].name.empty());
         QVERIFY(ports[i].path.rfind("/dev/", 0) == 0);

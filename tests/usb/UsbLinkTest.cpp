@@ -14,7 +14,7 @@
 #include "link/CUsbLink.h"
 #include "tests/support/ProcessCounts.h"
 #include "tests/support/CCapturedOperator.h"
-#include "tests/usb/CFakeHciControllers.h"
+#include "tests/usb/linux/CFakeHciControllers.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/RepeatCases.h"
 

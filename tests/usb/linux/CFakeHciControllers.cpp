@@ -1,4 +1,4 @@
-#include "tests/usb/CFakeHciControllers.h"
+#include "tests/usb/linux/CFakeHciControllers.h"
 
 #include <chrono>
 
