@@ -193,6 +193,29 @@ void AddProgramCommand(CLI::App& app, CCliOptions& options)
     program->callback([&] { options.command = CliCommand::Program; });
 }
 
+void AddReportCommand(CLI::App& app, CCliOptions& options)
+{
+    CLI::App* report = app.add_subcommand(
+        "report", "report the line's records: units, passed, failed by step and cause, yield, retries, units per "
+                  "hour and time per unit by station, the addresses left and when the block runs out");
+    report->add_option("SOURCE", options.reportSources,
+                       "record logs (--log of program; also while stations append to them), pool files, or a "
+                       "PostgreSQL pool (postgresql://...), one or several")
+        ->required();
+    report->add_option("--since", options.since,
+                       "only units started at TIME or later (UTC): 2026-12-24, 2026-12-24T07:00, today, or a span "
+                       "before now: 30m, 8h, 7d")
+        ->option_text("TIME");
+    report->add_option("--until", options.until, "only units started before TIME, written as for --since")
+        ->option_text("TIME");
+    report->add_option("--station", options.reportStation, "only the units of the station NAME")
+        ->option_text("NAME");
+    report->add_option("--html", options.htmlPath,
+                       "also write the report with its charts as one self-contained page to FILE")
+        ->option_text("FILE");
+    report->callback([&] { options.command = CliCommand::Report; });
+}
+
 } // namespace
 
 std::string EepromSizeName(int sizeIndex)
@@ -337,6 +360,7 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
         ->required()
         ->option_text("B");
     create->callback([&] { options.command = CliCommand::PoolCreate; });
+    AddReportCommand(app, options);
 
     for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
         sub->group("Commands");

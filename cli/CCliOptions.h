@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "procedures/InputChoices.h"
 
@@ -20,6 +21,7 @@ enum class CliCommand {
     Program,
     Pool,
     PoolCreate,
+    Report,
 };
 
 // Everything the command line says, as typed; the field texts are checked later.
@@ -57,6 +59,13 @@ struct CCliOptions {
     std::string station;
     std::string blockFirst; // pool create
     std::string blockLast;
+
+    // report
+    std::vector<std::string> reportSources;
+    std::string since;
+    std::string until;
+    std::string reportStation;
+    std::string htmlPath;
 };
 
 // The size selector's name of an index: "1K" to "64K".

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/PortListing.h"
+#include "cli/ReportCommand.h"
 #include "ports/CPortSource.h"
 #include "cli/FieldChecks.h"
 #include "tablefile/SameFile.h"
@@ -89,6 +90,8 @@ CCommandOutcome CCliSession::Execute()
 {
     if (m_options.command == CliCommand::Ports)
         return ListPortsCommand();
+    if (m_options.command == CliCommand::Report)
+        return RunReport(m_options, m_op);
     if (m_options.command == CliCommand::Pool || m_options.command == CliCommand::PoolCreate) {
         // The pool alone: no link is needed to read it.
         CProcedureContext ctx{m_op, m_progress, {}, nullptr};

@@ -112,6 +112,7 @@ CCommandOutcome CCommandRunner::RunCommand()
     case CliCommand::PoolCreate:
         return CreatePool();
     case CliCommand::Ports:
+    case CliCommand::Report:
         break;
     }
     return {ProcedureResult::Refused, {}, {}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,15 @@ public:
     // same first address it changes nothing, or moves last (never below what
     // is handed out).
     bool Create(DeviceAddress first, DeviceAddress last, std::string& error);
+
+    // Every address's row, in the order they were taken: when, its state, and
+    // the unit's record (empty while it has none).
+    struct CUnitRow {
+        long long takenAtMs = 0;
+        std::string state;
+        std::string record;
+    };
+    bool ReadUnits(const std::function<void(const CUnitRow&)>& visit, std::string& error);
 
     static bool IsUri(const std::string& where);
 

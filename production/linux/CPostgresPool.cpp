@@ -52,6 +52,8 @@ public:
     }
     int Rows() const { return m_pq.ntuples(m_result); }
     long long Number(int row, int column) const { return std::stoll(m_pq.getvalue(m_result, row, column)); }
+    // A text value; PostgreSQL's text holds no NUL byte.
+    std::string Text(int row, int column) const { return m_pq.getvalue(m_result, row, column); }
     std::string Error() const { return DatabaseMessage(m_pq.resultErrorMessage(m_result)); }
 
 private:
@@ -203,6 +205,25 @@ RETURNING first_address)";
         error = "The database already holds a block that begins elsewhere or has handed out beyond " +
                 DeviceAddressText(last);
         return false;
+    }
+    return true;
+}
+
+bool CPostgresPool::ReadUnits(const std::function<void(const CUnitRow&)>& visit, std::string& error)
+{
+    if (!Connect(error))
+        return false;
+    std::unique_ptr<CResult> result;
+    if (!m_connection->Run("SELECT (extract(epoch FROM taken_at) * 1000)::bigint, state, coalesce(record::text, '') "
+                           "FROM talvik_unit ORDER BY serial",
+                           {}, result, DATABASE_FAILED, error))
+        return false;
+    CUnitRow row;
+    for (int i = 0; i < result->Rows(); ++i) {
+        row.takenAtMs = result->Number(i, 0);
+        row.state = result->Text(i, 1);
+        row.record = result->Text(i, 2);
+        visit(row);
     }
     return true;
 }

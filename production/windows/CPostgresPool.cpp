@@ -38,3 +38,8 @@ bool CPostgresPool::Create(DeviceAddress, DeviceAddress, std::string& error)
 {
     return Connect(error);
 }
+
+bool CPostgresPool::ReadUnits(const std::function<void(const CUnitRow&)>&, std::string& error)
+{
+    return Connect(error);
+}
