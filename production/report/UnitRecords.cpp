@@ -102,13 +102,13 @@ public:
         }
         return true;
     }
-    bool start_object(std::size_t) override { return Open(); }
+    bool start_object(std::size_t) override { return Open(true); }
     bool end_object() override
     {
         --m_depth;
         return true;
     }
-    bool start_array(std::size_t) override { return Open(); }
+    bool start_array(std::size_t) override { return Open(false); }
     bool end_array() override
     {
         --m_depth;
@@ -138,10 +138,10 @@ public:
     std::vector<std::string> m_unknown;
 
 private:
-    bool Open()
+    bool Open(bool object)
     {
         if (m_depth == 0)
-            m_wasObject = true;
+            m_wasObject = object;
         else if (m_depth == 1 && m_field != Field::None)
             Misread();
         ++m_depth;
