@@ -36,6 +36,7 @@ test_packages=(
   tshark
   qemu-system-x86 linux-image-amd64 busybox-static kmod cpio
   imagemagick
+  chromium tidy
   file
   groff-base
   debootstrap

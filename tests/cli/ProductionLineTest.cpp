@@ -516,3 +516,53 @@ TEST_F(PostgresLineTest, AnExhaustedBlockRefusesTheUnitBeforeAnythingIsSent)
                                        AddressText(POOL_FIRST), "--last", AddressText(POOL_FIRST)});
     EXPECT_EQ(shorter.exitStatus, 1);
 }
+
+// The report of what real stations recorded: a unit whose table does not load is recorded failed at "table".
+TEST_F(ProductionLineTest, TheReportShowsWhatTheStationsRecorded)
+{
+    StartStations(2);
+    RunLine(3, 0);
+    std::vector<std::string> refused = ProgramArguments(*m_stations[1]);
+    refused[std::find(refused.begin(), refused.end(), m_tablePath) - refused.begin()] = m_folder.Path("none.txt");
+    EXPECT_EQ(RunCli(refused).exitStatus, 2);
+
+    const CCliResult result = RunCli({"--json", "report", m_logPath, m_poolPath});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const auto report = nlohmann::json::parse(result.out)["report"];
+    EXPECT_EQ(report["units"], 7);
+    EXPECT_EQ(report["passed"], 6);
+    EXPECT_EQ(report["failedBy"][0]["step"], "table");
+    EXPECT_EQ(report["stations"][0]["units"], 3);
+    EXPECT_EQ(report["stations"][1]["units"], 4);
+    EXPECT_EQ(report["addresses"]["handed"], 6);
+    EXPECT_EQ(report["addresses"]["left"], 0x10000 - 6);
+    EXPECT_EQ(report["tornLines"], 0);
+    EXPECT_TRUE(report["notUnderstood"].empty()) << report["notUnderstood"];
+}
+
+// From the database alone, and with the log beside it each unit counts once.
+TEST_F(PostgresLineTest, TheReportShowsWhatTheStationsRecorded)
+{
+    StartStations(2);
+    RunLine(2, 0);
+    CCliResult result = RunCli({"--json", "report", m_poolPath});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    auto report = nlohmann::json::parse(result.out)["report"];
+    EXPECT_EQ(report["units"], 4);
+    EXPECT_EQ(report["passed"], 4);
+    EXPECT_EQ(report["addresses"]["handed"], 4);
+    EXPECT_EQ(report["addresses"]["left"], 0x10000 - 4);
+    EXPECT_EQ(report["stations"].size(), 2u);
+    EXPECT_TRUE(report["notUnderstood"].empty()) << report["notUnderstood"];
+
+    // An address taken by a station killed before its record stays without one.
+    Query("INSERT INTO talvik_unit (address, serial, station, host) VALUES (" + std::to_string(POOL_FIRST + 4) +
+          ", 5, 'A', 'h'); UPDATE talvik_block SET handed = 5");
+    result = RunCli({"--json", "report", m_poolPath, m_logPath});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    report = nlohmann::json::parse(result.out)["report"];
+    EXPECT_EQ(report["units"], 4);
+    EXPECT_EQ(report["repeated"], 4);
+    EXPECT_EQ(report["addresses"]["unrecorded"], 1);
+    EXPECT_EQ(report["addresses"]["handed"], 5);
+}
