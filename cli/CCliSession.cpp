@@ -108,11 +108,16 @@ CCommandOutcome CCliSession::Execute()
     if (prepared != ProcedureResult::Done)
         return EndWith(prepared, reason);
 
-    CProcedureContext ctx{m_op, m_progress, link, m_options.traceFile.empty() ? nullptr : &m_trace, m_interrupt};
+    CCommandFailure failure;
+    CProcedureContext ctx{m_op,      m_progress, link, m_options.traceFile.empty() ? nullptr : &m_trace,
+                          m_interrupt, &failure};
     if (ctx.StopAsked())
         return {ProcedureResult::Interrupted, {}, {}};
     CCommandRunner runner(m_options, ctx, m_writer, m_progress, [this] { return StartTrace(); });
-    return runner.Run();
+    CCommandOutcome outcome = runner.Run();
+    if (outcome.result != ProcedureResult::Done)
+        AddFailureFields(outcome.fields, failure);
+    return outcome;
 }
 
 CCommandOutcome CCliSession::ListPortsCommand()

@@ -7,6 +7,7 @@
 
 #include "cli/CTerminalProgress.h"
 #include "cli/CTerminalWriter.h"
+#include "link/CommandFailure.h"
 #include "procedures/DumpEeprom.h"
 #include "procedures/RestoreDefaults.h"
 #include "procedures/TableCut.h"
@@ -298,6 +299,8 @@ CCommandOutcome CCommandRunner::Restore()
     const int done = span > 0 ? (m_progress.Pos() - m_progress.Low()) * steps / span : 0;
     const int failedStep = done + 1;
     m_writer.Line("Back default failed at step " + std::to_string(failedStep) + " of " + std::to_string(steps));
+    if (m_ctx.failure && m_ctx.failure->Failed())
+        m_writer.Line(FailureText(*m_ctx.failure));
     outcome.fields["failedStep"] = failedStep;
     return outcome;
 }

@@ -23,6 +23,15 @@ CJson OutcomeJson(ProcedureResult result, const std::vector<CTerminalOperator::M
     return object;
 }
 
+void AddFailureFields(CJson& fields, const CCommandFailure& failure)
+{
+    if (!failure.Failed())
+        return;
+    fields["cause"] = FailureCauseName(failure.cause);
+    if (failure.status >= 0)
+        fields["status"] = failure.status;
+}
+
 bool PrintOutput(const std::string& text)
 {
     const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();

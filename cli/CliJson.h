@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/CTerminalOperator.h"
+#include "link/CommandFailure.h"
 #include "procedures/CProcedureContext.h"
 
 // Keys stay in the order they are set, so the object reads like the run.
@@ -13,6 +14,9 @@ using CJson = nlohmann::ordered_json;
 // The --json object: ok, exit, the messages shown, then the command's fields.
 CJson OutcomeJson(ProcedureResult result, const std::vector<CTerminalOperator::Message>& messages,
                   const CJson& fields);
+
+// "cause" and, for a refusal, "status": why the command failed; nothing when no command did.
+void AddFailureFields(CJson& fields, const CCommandFailure& failure);
 
 // Text on standard output, flushed; false when it could not all be written.
 bool PrintOutput(const std::string& text);

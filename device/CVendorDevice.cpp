@@ -1,6 +1,8 @@
 #include "device/CVendorDevice.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "link/CUartLink.h"
 #include "link/CUsbLink.h"
@@ -108,12 +110,42 @@ bool CVendorDevice::CheckComplete(const std::uint8_t* event, const std::uint8_t*
 bool CVendorDevice::Run(const std::uint8_t* command, int length, std::uint32_t timeoutMs, std::uint8_t* returnParams,
                         int neededReturnParams, const CAnswerEcho& echo)
 {
-    if (!Exchange(command, length, m_response, &m_responseLength, timeoutMs, echo))
+    m_failure = {};
+    if (!Exchange(command, length, m_response, &m_responseLength, timeoutMs, echo)) {
+        m_failure = m_uartLink ? m_uartLink->LastFailure() : m_usbLink->LastFailure();
+        if (!m_failure.Failed())
+            m_failure = {FailureCause::NoAnswer, -1, timeoutMs};
         return false;
+    }
     // An answer short of what the caller will take would hand it data the chip never sent.
-    if (m_response[EVENT_PARAM_LENGTH] - COMPLETE_HEADER_SIZE < neededReturnParams)
+    m_failure = AnswerFailure(command, neededReturnParams);
+    if (m_failure.Failed())
         return false;
     return CheckComplete(m_response, command, returnParams);
+}
+
+CCommandFailure CVendorDevice::AnswerFailure(const std::uint8_t* command, int neededReturnParams) const
+{
+    const int size = std::min(m_responseLength, RESPONSE_BUFFER_SIZE);
+    const std::string came = PacketText(m_response, size);
+    // A Command Status for the command with a failed status: refused, no Command Complete follows.
+    if (m_response[0] == EVENT_COMMAND_STATUS && size > STATUS_OPCODE_OFFSET + 1 &&
+        m_response[STATUS_OPCODE_OFFSET] == command[0] && m_response[STATUS_OPCODE_OFFSET + 1] == command[1])
+        return {FailureCause::Refused, m_response[STATUS_STATUS_OFFSET]};
+    const int paramLength = m_response[EVENT_PARAM_LENGTH];
+    if (paramLength < COMPLETE_HEADER_SIZE || size <= EVENT_STATUS)
+        return {FailureCause::BadAnswer, -1, 0, "the answer was cut short before its status: " + came};
+    if (paramLength + 2 > RESPONSE_BUFFER_SIZE)
+        return {FailureCause::BadAnswer, -1, 0, "the answer was longer than any event: " + came};
+    if (m_response[EVENT_ECHO_LOW] != command[0] || m_response[EVENT_ECHO_HIGH] != command[1])
+        return {FailureCause::BadAnswer, -1, 0, "the answer echoed another command: " + came};
+    if (m_response[EVENT_STATUS] != 0)
+        return {FailureCause::Refused, m_response[EVENT_STATUS]};
+    if (paramLength - COMPLETE_HEADER_SIZE < neededReturnParams)
+        return {FailureCause::BadAnswer, -1, 0,
+                "the answer was cut short: " + std::to_string(paramLength - COMPLETE_HEADER_SIZE) + " of the " +
+                    std::to_string(neededReturnParams) + " bytes expected came: " + came};
+    return {};
 }
 
 bool CVendorDevice::ReadRange(std::uint16_t opcode, std::uint16_t address, std::uint8_t n, std::uint8_t* out)

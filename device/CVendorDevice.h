@@ -6,6 +6,7 @@
 
 #include "device/LinkKind.h"
 #include "device/VendorCommands.h"
+#include "link/CommandFailure.h"
 
 class COperator;
 class CPacketTrace;
@@ -64,6 +65,10 @@ public:
     // of the first one that is up; a serial connection has no use for it.
     void UseController(int index);
 
+    // Why the last operation failed: the link's cause, or what the device
+    // found wrong with the answer; no cause after a success.
+    const CCommandFailure& LastFailure() const { return m_failure; }
+
 private:
     // Sends the command and checks its answer, which must carry at least
     // neededReturnParams return parameters.
@@ -75,10 +80,13 @@ private:
     bool RunBare(std::uint16_t opcode, std::uint32_t timeoutMs);
     // A standard command without parameters whose answer carries n return parameters.
     bool RunStandard(std::uint16_t opcode, int n, std::uint8_t* out);
+    // What is wrong with the answer in m_response to the command; no cause when nothing.
+    CCommandFailure AnswerFailure(const std::uint8_t* command, int neededReturnParams) const;
 
     LinkKind m_linkKind;
     std::unique_ptr<CUartLink> m_uartLink;
     std::unique_ptr<CUsbLink> m_usbLink;
     std::uint8_t m_response[RESPONSE_BUFFER_SIZE] = {};
     int m_responseLength = 0;
+    CCommandFailure m_failure;
 };

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -58,6 +60,8 @@ void CCommandExchange::Begin(const std::uint8_t* command, int length, std::uint8
     m_echo = echo;
     m_response = response;
     m_responseLength = responseLength;
+    m_passedOverSize = 0;
+    m_tooLongSize = 0;
     m_state = State::Waiting;
 }
 
@@ -89,6 +93,8 @@ bool CCommandExchange::Exchange(const std::uint8_t* command, int length, std::ui
         // What arrived before this command (a late answer to an earlier one)
         // is not its answer; under the lock, so the reader holds none of it back.
         Begin(command, length, response, responseLength, echo, synchronising, true);
+        m_timeoutMs = timeoutMs;
+        m_failure = {};
     }
     const bool put = m_put();
     m_putFailed = !put;
@@ -124,12 +130,17 @@ bool CCommandExchange::Confirm()
     m_confirming = 0;
     m_confirmResponse = nullptr;
     m_confirmResponseLength = nullptr;
+    // The command was answered; only a later answer to it too long to keep spoils that.
+    m_failure = {};
+    if (m_confirmSpoilt)
+        m_failure = {FailureCause::BadAnswer, -1, 0, "a repeat of its answer was too long for any event"};
     return !m_confirmSpoilt;
 }
 
 bool CCommandExchange::Settle(bool put, bool synchronising)
 {
     const bool answered = put && m_state == State::Answered;
+    m_failure = answered ? CCommandFailure {} : Unanswered(put);
     if (synchronising) {
         m_inStep = answered;
         m_syncUnanswered = !answered;
@@ -143,6 +154,39 @@ bool CCommandExchange::Settle(bool put, bool synchronising)
     m_responseLength = nullptr;
     m_echo = {};
     return answered;
+}
+
+CCommandFailure CCommandExchange::Unanswered(bool put) const
+{
+    // The link has said why it could not put the command, or its controller went.
+    if (!put)
+        return m_failure.Failed() ? m_failure : CCommandFailure {FailureCause::LinkLost};
+    if (m_tooLongSize > 0)
+        return {FailureCause::BadAnswer, -1, 0,
+                "an answer of " + std::to_string(m_tooLongSize) + " bytes, longer than any event"};
+    if (m_linkDown.IsSet())
+        return {FailureCause::LinkLost};
+    if (m_passedOverSize > 0) {
+        const int kept = std::min(m_passedOverSize, PASSED_OVER_KEPT);
+        const std::string came = PacketText(m_passedOver, kept) + (kept < m_passedOverSize ? " ..." : "");
+        if (kept > ECHO_OFFSET + 1) {
+            const auto echoed = static_cast<std::uint16_t>(m_passedOver[ECHO_OFFSET] | (m_passedOver[ECHO_OFFSET + 1] << 8));
+            char opcode[8];
+            std::snprintf(opcode, sizeof opcode, "0x%04X", echoed);
+            if (echoed == m_opcode)
+                return {FailureCause::BadAnswer, -1, m_timeoutMs, "only an answer for another range came: " + came};
+            return {FailureCause::BadAnswer, -1, m_timeoutMs,
+                    std::string("only an answer echoing another command (") + opcode + ") came: " + came};
+        }
+        return {FailureCause::BadAnswer, -1, m_timeoutMs, "only an event that answers no command came: " + came};
+    }
+    return {FailureCause::NoAnswer, -1, m_timeoutMs};
+}
+
+void CCommandExchange::PassOver(int size)
+{
+    m_passedOverSize = size;
+    std::memcpy(m_passedOver, m_event, static_cast<std::size_t>(std::min(size, PASSED_OVER_KEPT)));
 }
 
 bool CCommandExchange::AnswersTheCommandBefore(int size) const
@@ -179,12 +223,17 @@ bool CCommandExchange::Take(int size)
     if (!settles) {
         if (kind == AnswerKind::None && !m_synchronising && AnswersTheCommandBefore(size))
             m_inStep = false;
+        // A Command Status that took the command says nothing against it.
+        if (!m_synchronising && m_state == State::Waiting && kind != AnswerKind::Pending)
+            PassOver(size);
         return false;
     }
     if (size > RESPONSE_BUFFER_SIZE) {
         // Too long to keep: the chip's answer cannot be trusted.
-        if (m_state == State::Waiting)
+        if (m_state == State::Waiting) {
             m_state = State::Failed;
+            m_tooLongSize = size;
+        }
         return true;
     }
     // Of two answers that arrive together, the later is this command's and

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "link/CManualResetEvent.h"
+#include "link/CommandFailure.h"
 #include "link/HciPacket.h"
 
 // One command and its answer, the same for every link: the command in flight,
@@ -47,6 +48,12 @@ public:
     // Brings the link in step now; true when the chip answered within SYNC_TIMEOUT_MS.
     bool Synchronise();
 
+    // Why the last Send or Synchronise failed (the caller's thread only); no
+    // cause after a success. The link notes what it finds itself (an open that
+    // failed, a command it could not put) with NoteFailure.
+    const CCommandFailure& Failure() const { return m_failure; }
+    void NoteFailure(const CCommandFailure& failure) { m_failure = failure; }
+
     // The transport's side, under Mutex(): each event is assembled into
     // EventBuffer() (RESPONSE_BUFFER_SIZE bytes) and handed over with Take,
     // whose size may exceed the buffer. True when that settled the command in
@@ -77,6 +84,10 @@ private:
     bool AnswersTheCommandBefore(int size) const;
     // Copies the event into the buffers of the command it answers.
     void Keep(int size, std::uint8_t* response, int* responseLength);
+    // Under the lock: an event that came while the command waited and did not answer it.
+    void PassOver(int size);
+    // Under the lock, for a command that got no answer it could use: why.
+    CCommandFailure Unanswered(bool put) const;
 
     const Prepare m_prepare;
     const Put m_put;
@@ -103,4 +114,13 @@ private:
     bool m_syncUnanswered = false;
     // The last command could not be sent (the caller's thread only).
     bool m_putFailed = false;
+
+    // What tells why the command in flight went unanswered: its wait, the last
+    // event passed over meanwhile, the size of an answer too long to keep.
+    std::uint32_t m_timeoutMs = 0;
+    static constexpr int PASSED_OVER_KEPT = 24;
+    std::uint8_t m_passedOver[PASSED_OVER_KEPT] = {};
+    int m_passedOverSize = 0;
+    int m_tooLongSize = 0;
+    CCommandFailure m_failure;
 };

@@ -52,6 +52,7 @@ bool CHciLink::Open(const std::string& portName, std::uint32_t speed)
         // The box's first line stays as it always read; the cause goes below it.
         const std::string reason = m_port->OpenFailureReason();
         m_op.Warning("Open " + name + " Fail!" + (reason.empty() ? "" : "\n" + reason));
+        m_exchange.NoteFailure({FailureCause::Open, -1, 0, name + (reason.empty() ? "" : " (" + reason + ")")});
         return false;
     }
     const char* failure = nullptr;
@@ -82,6 +83,7 @@ bool CHciLink::Open(const std::string& portName, std::uint32_t speed)
     if (!refusal.empty()) {
         m_port->Close();
         m_op.Warning(refusal);
+        m_exchange.NoteFailure({FailureCause::Open, -1, 0, refusal});
         return false;
     }
     // Bytes waiting from an earlier user of the port answer nothing of ours.
@@ -111,6 +113,7 @@ bool CHciLink::Send(const std::uint8_t* command, int length, std::uint8_t* respo
     // byte, and a longer command cannot come from an 8-bit length.
     if (!command || !response || !responseLength || length < 3 || length >= COMMAND_BUFFER_SIZE)
         return false;
+    m_exchange.NoteFailure({});
     if (!Open({}, 0))
         return false;
     return m_exchange.Send(command, length, response, responseLength, timeoutMs, echo);
@@ -118,6 +121,7 @@ bool CHciLink::Send(const std::uint8_t* command, int length, std::uint8_t* respo
 
 bool CHciLink::Synchronise()
 {
+    m_exchange.NoteFailure({});
     if (!Open({}, 0))
         return false;
     return m_exchange.Synchronise();

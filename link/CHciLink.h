@@ -41,6 +41,8 @@ public:
     bool Synchronise();
     // Stops both threads, waits for them and closes the port.
     void Close();
+    // Why the last Send or Synchronise failed; no cause after a success.
+    const CCommandFailure& LastFailure() const { return m_exchange.Failure(); }
 
     // Writes the framed command to out (COMMAND_BUFFER_SIZE bytes); answers its length.
     virtual std::int16_t FrameCommand(std::uint8_t* out, const std::uint8_t* command, int length);

@@ -59,6 +59,7 @@ bool CUsbLink::Open()
     }
     if (m_controller == CHciControllerProvider::NO_CONTROLLER) {
         m_op.Warning("No Bluetooth hardware detected!!");
+        m_exchange.NoteFailure({FailureCause::Open, -1, 0, "no Bluetooth controller is up"});
         return false;
     }
 
@@ -77,6 +78,7 @@ bool CUsbLink::Send(const std::uint8_t* command, int length, std::uint8_t* respo
     // A command is at least its opcode and length byte; the packet type goes ahead of it.
     if (!command || !response || !responseLength || length < 3 || length >= COMMAND_BUFFER_SIZE)
         return false;
+    m_exchange.NoteFailure({});
     if (!Open())
         return false;
     return m_exchange.Send(command, length, response, responseLength, timeoutMs, echo);
@@ -84,6 +86,7 @@ bool CUsbLink::Send(const std::uint8_t* command, int length, std::uint8_t* respo
 
 bool CUsbLink::Synchronise()
 {
+    m_exchange.NoteFailure({});
     if (!Open())
         return false;
     return m_exchange.Synchronise();
@@ -103,8 +106,10 @@ void CUsbLink::PrepareCommand(const std::uint8_t* command, int length, bool fres
 bool CUsbLink::PutCommand()
 {
     const IoStatus sent = Control(ControlCode::SEND_HCI_COMMAND, m_pending, m_pendingLength, nullptr, 0, nullptr);
-    if (sent == IoStatus::NotPermitted)
+    if (sent == IoStatus::NotPermitted) {
         m_op.Warning(NO_PRIVILEGE_MESSAGE);
+        m_exchange.NoteFailure({FailureCause::Open, -1, 0, "the tool may not send commands to the controller (CAP_NET_RAW)"});
+    }
     else if (sent == IoStatus::Failed)
         ReportFailure();
     return sent == IoStatus::Done;

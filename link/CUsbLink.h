@@ -46,6 +46,8 @@ public:
     bool Synchronise();
     // Stops the reader, waits for it and closes the controller.
     void Close();
+    // Why the last Send or Synchronise failed; no cause after a success.
+    const CCommandFailure& LastFailure() const { return m_exchange.Failure(); }
 
     // One request to the controller: a command out (input: the command without
     // packet type), or an event in (output: at least MAX_EVENT_SIZE bytes, the

@@ -8,6 +8,7 @@
 #include "operator/CInterruptRequest.h"
 #include "procedures/InputChoices.h"
 
+struct CCommandFailure;
 class COperator;
 class CProgress;
 class CPacketTrace;
@@ -31,6 +32,8 @@ struct CProcedureContext {
     CPacketTrace* trace = nullptr;
     // Looked at between two commands; once set, nothing more is sent.
     const CInterruptRequest* interrupt = nullptr;
+    // Where a failed command's cause is left for the front end (--json); may be absent.
+    CCommandFailure* failure = nullptr;
 
     // A fresh connection for the current link settings.
     std::unique_ptr<CVendorDevice> CreateDevice() const;

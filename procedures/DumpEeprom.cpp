@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "operator/COperator.h"
+#include "procedures/FailureMessage.h"
 #include "procedures/ReadEepromBlock.h"
 #include "tablefile/DumpFile.h"
 
@@ -35,11 +36,12 @@ ProcedureResult DumpEepromToFile(const CProcedureContext& ctx, const std::string
         return ProcedureResult::Refused;
     const int size = EepromSizeBytes(sizeIndex);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!ReadEepromBlock(ctx, bytes.data(), size)) {
+    CCommandFailure failure;
+    if (!ReadEepromBlock(ctx, bytes.data(), size, &failure)) {
         // Stopped on request: no file, and no failure to tell.
         if (ctx.StopAsked())
             return ProcedureResult::Interrupted;
-        ctx.op.Plain("Dump eeprom fail!");
+        TellFailure(ctx, MessageKind::Plain, "Dump eeprom fail!", failure);
         return ProcedureResult::Failed;
     }
     return WriteDumpFile(path, bytes.data(), size, ctx.op) ? ProcedureResult::Done : ProcedureResult::Failed;

@@ -5,6 +5,7 @@
 
 #include "device/CVendorDevice.h"
 #include "operator/COperator.h"
+#include "procedures/FailureMessage.h"
 #include "procedures/MismatchText.h"
 #include "tablefile/HexText.h"
 
@@ -64,7 +65,7 @@ bool ReadFromChip(const CProcedureContext& ctx, RangeTarget target, const CRange
     const bool read = target == RangeTarget::Eeprom ? device->ReadEeprom(range.address, range.n, response)
                                                     : device->ReadMemory(range.address, range.n, response);
     if (!read)
-        ctx.op.Plain(TextsFor(target).readFail);
+        TellFailure(ctx, MessageKind::Plain, TextsFor(target).readFail, device->LastFailure());
     return read;
 }
 
@@ -93,7 +94,7 @@ ProcedureResult WriteRange(const CProcedureContext& ctx, RangeTarget target, con
     const bool written = target == RangeTarget::Eeprom ? device->WriteEeprom(range.address, range.n, bytes)
                                                        : device->WriteMemory(range.address, range.n, bytes);
     if (!written) {
-        ctx.op.Error(TextsFor(target).writeFail);
+        TellFailure(ctx, MessageKind::Error, TextsFor(target).writeFail, device->LastFailure());
         return ProcedureResult::Failed;
     }
     ctx.op.Plain(TextsFor(target).writeOk);
@@ -136,7 +137,7 @@ ProcedureResult ChangeName(const CProcedureContext& ctx, const std::string& name
 
     const auto device = ctx.CreateDevice();
     if (!device->WriteEeprom(DEVICE_NAME_ADDRESS, DEVICE_NAME_SIZE, bytes)) {
-        ctx.op.Plain("Change device name fail!");
+        TellFailure(ctx, MessageKind::Plain, "Change device name fail!", device->LastFailure());
         return ProcedureResult::Failed;
     }
     ctx.op.Plain("Change device name OK!");

@@ -9,7 +9,7 @@ namespace {
 constexpr int BULK_READ_LIMIT = 65536; // the largest EEPROM the size selector offers
 }
 
-bool ReadEepromBlock(const CProcedureContext& ctx, std::uint8_t* destination, int n)
+bool ReadEepromBlock(const CProcedureContext& ctx, std::uint8_t* destination, int n, CCommandFailure* failure)
 {
     // Addresses beyond 0xFFFF cannot be sent, so a larger read could only wrap.
     if (n < 0 || n > BULK_READ_LIMIT)
@@ -25,8 +25,11 @@ bool ReadEepromBlock(const CProcedureContext& ctx, std::uint8_t* destination, in
         if (ctx.StopAsked())
             return false;
         const int chunk = address + BULK_READ_CHUNK < n ? BULK_READ_CHUNK : n - address;
-        if (!device->ReadEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(chunk), response))
+        if (!device->ReadEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(chunk), response)) {
+            if (failure)
+                *failure = device->LastFailure();
             return false;
+        }
         std::memcpy(destination + address, response + READ_DATA_SKIP, static_cast<std::size_t>(chunk));
         address += chunk;
         ctx.progress.SetPos(address);

@@ -5,6 +5,7 @@
 #include "device/CVendorDevice.h"
 #include "operator/COperator.h"
 #include "operator/CProgress.h"
+#include "procedures/FailureMessage.h"
 
 namespace {
 constexpr int RESTORE_STEP_SPAN = 100; // progress per restore step
@@ -24,19 +25,24 @@ ProcedureResult RestoreDefaults(const CProcedureContext& ctx, bool withThirdStep
     ctx.progress.SetPos(0);
     ctx.progress.SetRange(0, (withThirdStep ? 3 : 2) * RESTORE_STEP_SPAN);
     const auto device = ctx.CreateDevice();
-    if (!device->RestoreDefaultsStep1())
+    // No box tells a restore's outcome; the front end may tell the cause.
+    const auto failed = [&] {
+        NoteFailure(ctx, device->LastFailure());
         return ProcedureResult::Failed;
+    };
+    if (!device->RestoreDefaultsStep1())
+        return failed();
     ctx.progress.SetPos(RESTORE_STEP_SPAN);
     if (ctx.StopAsked())
         return ProcedureResult::Interrupted;
     if (!device->RestoreDefaultsStep2(DEFAULTS_STEP_TIMEOUT_MS))
-        return ProcedureResult::Failed;
+        return failed();
     ctx.progress.SetPos(2 * RESTORE_STEP_SPAN);
     if (withThirdStep) {
         if (ctx.StopAsked())
             return ProcedureResult::Interrupted;
         if (!device->RestoreDefaultsStep3(DEFAULTS_STEP_TIMEOUT_MS))
-            return ProcedureResult::Failed;
+            return failed();
         ctx.progress.SetPos(3 * RESTORE_STEP_SPAN);
     }
     return ProcedureResult::Done;
@@ -62,7 +68,7 @@ ProcedureResult ClearLower3k(const CProcedureContext& ctx, const std::function<v
             if (ctx.StopAsked())
                 return ProcedureResult::Interrupted;
             if (!device->WriteEeprom(address, CLEAR_CHUNK, fill)) {
-                ctx.op.Plain("Clear EEPROM Fail!");
+                TellFailure(ctx, MessageKind::Plain, "Clear EEPROM Fail!", device->LastFailure());
                 break;
             }
             address += CLEAR_CHUNK;

@@ -5,6 +5,7 @@
 
 #include "operator/COperator.h"
 #include "procedures/ControllerInfo.h"
+#include "procedures/FailureMessage.h"
 #include "procedures/MismatchText.h"
 #include "procedures/ReadEepromBlock.h"
 #include "procedures/TableCut.h"
@@ -49,11 +50,13 @@ ProcedureResult CompareTableWithChip(const CProcedureContext& ctx, const char* t
     // The lone last character of an odd count has no partner to compare.
     const int n = TableExtent(count, sizeIndex) & ~1;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(n / 2));
-    if (!ReadEepromBlock(ctx, bytes.data(), n / 2)) {
+    CCommandFailure failure;
+    if (!ReadEepromBlock(ctx, bytes.data(), n / 2, &failure)) {
         if (ctx.StopAsked())
             return ProcedureResult::Interrupted;
+        NoteFailure(ctx, failure);
         outcome.verdict = VERDICT_FAIL;
-        outcome.resultText = "Dump table fail!";
+        outcome.resultText = FailureLines("Dump table fail!", failure);
         return ProcedureResult::Failed;
     }
 

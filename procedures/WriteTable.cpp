@@ -5,6 +5,7 @@
 #include "device/CVendorDevice.h"
 #include "operator/COperator.h"
 #include "operator/CProgress.h"
+#include "procedures/FailureMessage.h"
 #include "procedures/TableCut.h"
 #include "procedures/VerifyTable.h"
 #include "procedures/TableRun.h"
@@ -55,7 +56,7 @@ ProcedureResult WriteTable(const CProcedureContext& ctx, const std::string& tabl
                 return false;
             }
             if (!device->WriteEeprom(run.address, static_cast<std::uint8_t>(run.size), run.bytes)) {
-                ctx.op.Plain("Write EEPROM Table Fail!");
+                TellFailure(ctx, MessageKind::Plain, "Write EEPROM Table Fail!", device->LastFailure());
                 return false;
             }
             written += run.size;

@@ -108,10 +108,21 @@ void TestFieldButtons::FailedReadKeepsTheOldTextAndSaysSo_data()
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("non-zero status") << int(EEPROM) << int(SimFault::Kind::Status) << "app|Read EEPROM fail!";
-    QTest::newRow("fewer data bytes than asked") << int(EEPROM) << int(SimFault::Kind::ShortData) << "app|Read EEPROM fail!";
-    QTest::newRow("chip hangs up") << int(MEMORY) << int(SimFault::Kind::HangUp) << "app|Read Xmemory fail!";
-    QTest::newRow("no answer") << int(MEMORY) << int(SimFault::Kind::NoAnswer) << "app|Read Xmemory fail!";
+    // The box's first line is the window's own; why the command failed goes below it.
+    QTest::newRow("non-zero status")
+        << int(EEPROM) << int(SimFault::Kind::Status)
+        << "app|Read EEPROM fail!\nThe chip refused the command: status 0x01 (Unknown HCI Command).";
+    QTest::newRow("fewer data bytes than asked")
+        << int(EEPROM) << int(SimFault::Kind::ShortData)
+        << "app|Read EEPROM fail!\nThe chip's answer could not be used: the answer was cut short: 4 of the 7 bytes "
+           "expected came: 0E 08 01 29 FC 00 00 00 04 C0.";
+    QTest::newRow("chip hangs up")
+        << int(MEMORY) << int(SimFault::Kind::HangUp)
+        << "app|Read Xmemory fail!\nThe link to the chip was lost: the port went away (a hang-up, or the adapter was "
+           "unplugged).";
+    QTest::newRow("no answer") << int(MEMORY) << int(SimFault::Kind::NoAnswer)
+                               << "app|Read Xmemory fail!\nNo answer from the chip within 2.0 s. Check the port, the "
+                                  "speed, the chip's power and wiring, and that no other program uses the port.";
 }
 
 void TestFieldButtons::FailedReadKeepsTheOldTextAndSaysSo()
@@ -212,7 +223,7 @@ void TestFieldButtons::FailedWriteShowsAnErrorBox()
 
     QVERIFY(w.Click(ids.button));
     QCOMPARE(w.chip.CommandCount(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(w.LastBox()), message);
+    QCOMPARE(QString::fromStdString(w.LastBox()).section(QLatin1Char('\n'), 0, 0), message);
     QCOMPARE(w.boxes.Seen().back().icon, QMessageBox::Critical);
 }
 
@@ -232,7 +243,8 @@ void TestFieldButtons::ChangeNameWritesSixteenBytes_data()
                                             << "app|Change device name OK!";
     QTest::newRow("empty field") << "" << -1 << QList<QByteArray>{} << "app|Please input the device name";
     QTest::newRow("failed write") << "ZORV HS" << int(SimFault::Kind::Status) << nameWrite("ZORV HS")
-                                  << "app|Change device name fail!";
+                                  << "app|Change device name fail!\nThe chip refused the command: status 0x01 "
+                                     "(Unknown HCI Command).";
 }
 
 void TestFieldButtons::ChangeNameWritesSixteenBytes()

@@ -108,7 +108,8 @@ void TestMaintenanceButtons::FailedDumpLeavesTheFileAlone()
     QVERIFY(w.Click(IDC_DUMP));
     QCOMPARE(w.chip.CommandCount(), std::size_t(at + 1));
     QCOMPARE(FileContents(path), std::string("an earlier dump"));
-    QCOMPARE(w.LastBox(), std::string("app|Dump eeprom fail!"));
+    // Why the read failed goes below the box's own first line.
+    QCOMPARE(w.LastBox().substr(0, w.LastBox().find('\n')), std::string("app|Dump eeprom fail!"));
     QVERIFY(w.dlg.m_btnDump->isEnabled());
     QCOMPARE(w.Bar()->value(), 128 * at);
 }
@@ -259,7 +260,9 @@ void TestMaintenanceButtons::ClearFillsTheLower3k()
     QCOMPARE(w.Bar()->value(), barValue);
     const std::vector<std::string> boxes = w.Boxes();
     QCOMPARE(boxes.front(), CLEAR_QUESTION);
-    QCOMPARE(QString::fromStdString(boxes.back()), lastBox);
+    // A failure says why below its own first line; the question is shown whole.
+    const QString last = QString::fromStdString(boxes.back());
+    QCOMPARE(yes ? last.section(QLatin1Char('\n'), 0, 0) : last, lastBox);
     QCOMPARE(boxes.size(), std::size_t(yes ? 2 : 1));
     QVERIFY(w.dlg.m_btnClear->isEnabled());
     const Bytes cleared = w.chip.Eeprom(0x0400, static_cast<std::size_t>(barValue > 1024 ? barValue - 1024 : 0));

@@ -235,7 +235,9 @@ void TestTableButtons::VerifyReportsInTheFieldsAndTheVerdict()
     QVERIFY(w.Click(IDC_VERIFY));
     QCOMPARE(w.chip.CommandCount(), std::size_t(reads));
     QCOMPARE(int(w.dlg.Model().m_nVerdict), verdict);
-    QCOMPARE(w.dlg.m_staticResult->text(), result);
+    // A failed read says why below the field's own first line.
+    const QString resultText = w.dlg.m_staticResult->text();
+    QCOMPARE(result == QLatin1String("Dump table fail!") ? resultText.section(QLatin1Char('\n'), 0, 0) : resultText, result);
     QStringList seen;
     for (const std::string& box : w.Boxes())
         seen << QString::fromStdString(box);

@@ -106,7 +106,8 @@ void TestWriteTableButton::WritesTheTableInRuns()
     const std::vector<std::string> boxes = w.Boxes();
     QVERIFY(boxes.size() >= 2);
     QCOMPARE(boxes.front(), QUESTION);
-    QCOMPARE(QString::fromStdString(boxes.back()), lastBox);
+    // A failure says why below the box's own first line.
+    QCOMPARE(QString::fromStdString(boxes.back()).section(QLatin1Char('\n'), 0, 0), lastBox);
     if (lastBox == QLatin1String("app|Write EEPROM Table Fail!"))
         QVERIFY(std::find(boxes.begin(), boxes.end(), "app|Write Table OK!") == boxes.end());
     QVERIFY(w.dlg.m_btnWriteTable->isEnabled());

@@ -162,19 +162,22 @@ struct CFailureCase {
 };
 void PrintTo(const CFailureCase& c, std::ostream* os) { *os << c.name; }
 
+// Why, below the window's own line.
+const std::string DISALLOWED = "The chip refused the command: status 0x0C (Command Disallowed).\n";
+
 const CFailureCase FAILURE_CASES[] = {
-    {"ReadEeprom", {"read-eeprom", "0", "01"}, 0xFC29, "Read EEPROM fail!\n"},
-    {"ReadMemory", {"read-memory", "0", "01"}, 0xFC09, "Read Xmemory fail!\n"},
-    {"WriteEeprom", {"write-eeprom", "0", "01", "00"}, 0xFC27, "Write EEPROM Fail!\n"},
-    {"WriteMemory", {"write-memory", "0", "01", "00"}, 0xFC0A, "Write Xmemory Fail!\n"},
-    {"ChangeName", {"change-name", "X"}, 0xFC27, "Change device name fail!\n"},
-    {"Dump", {"dump", "never-written.txt"}, 0xFC29, "Dump eeprom fail!\n"},
+    {"ReadEeprom", {"read-eeprom", "0", "01"}, 0xFC29, "Read EEPROM fail!\n" + DISALLOWED},
+    {"ReadMemory", {"read-memory", "0", "01"}, 0xFC09, "Read Xmemory fail!\n" + DISALLOWED},
+    {"WriteEeprom", {"write-eeprom", "0", "01", "00"}, 0xFC27, "Write EEPROM Fail!\n" + DISALLOWED},
+    {"WriteMemory", {"write-memory", "0", "01", "00"}, 0xFC0A, "Write Xmemory Fail!\n" + DISALLOWED},
+    {"ChangeName", {"change-name", "X"}, 0xFC27, "Change device name fail!\n" + DISALLOWED},
+    {"Dump", {"dump", "never-written.txt"}, 0xFC29, "Dump eeprom fail!\n" + DISALLOWED},
     {"ClearStopsAtTheFirstFailedWrite", {"--yes", "clear-lower-3k"}, 0xFC27,
-     CLEAR_QUESTION + "y\nClear EEPROM Fail!\n"},
+     CLEAR_QUESTION + "y\nClear EEPROM Fail!\n" + DISALLOWED},
     {"RestoreNamesTheFailedStep", {"--yes", "restore-defaults", "1024"}, 0xFC2B,
-     RESTORE_QUESTION + "y\nBack default failed at step 2 of 3\n"},
+     RESTORE_QUESTION + "y\nBack default failed at step 2 of 3\n" + DISALLOWED},
     {"RestoreFirstStep", {"--yes", "restore-defaults", "512"}, 0xFC2C,
-     RESTORE_QUESTION + "y\nBack default failed at step 1 of 2\n"},
+     RESTORE_QUESTION + "y\nBack default failed at step 1 of 2\n" + DISALLOWED},
 };
 
 class CliFailureTest : public CCliTest, public ::testing::WithParamInterface<CFailureCase> {};

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "tests/support/CaseName.h"
 
 #include "tests/cli/CCliTest.h"
 
@@ -112,7 +115,62 @@ TEST_F(CliJsonTest, ErrorBoxKeepsItsCaption)
     ASSERT_EQ(object["messages"].size(), 1u);
     EXPECT_EQ(object["messages"][0]["kind"], "error");
     EXPECT_EQ(object["messages"][0]["caption"], "error");
-    EXPECT_EQ(object["messages"][0]["text"], "Write Xmemory Fail!");
+    EXPECT_EQ(object["messages"][0]["text"],
+              "Write Xmemory Fail!\nThe chip refused the command: status 0x01 (Unknown HCI Command).");
+}
+
+struct CCauseCase {
+    const char* name;
+    SimFault::Kind kind;
+    const char* cause;
+    int status; // -1: no "status"
+    const char* whyHas;
+};
+void PrintTo(const CCauseCase& c, std::ostream* os) { *os << c.name; }
+
+class CliJsonCause : public CliJsonTest, public ::testing::WithParamInterface<CCauseCase> {};
+
+// Every failed command says why: below the window's own line, and as "cause" (and "status").
+TEST_P(CliJsonCause, NamesWhyTheCommandFailed)
+{
+    SimFault fault;
+    fault.kind = GetParam().kind;
+    fault.value = 0x0C;
+    fault.dataBytes = 0;
+    Chip().AddFault(fault);
+    const json object = RunJson({"read-eeprom", "0100", "02"}, 1);
+    EXPECT_EQ(object["cause"], GetParam().cause);
+    if (GetParam().status < 0)
+        EXPECT_FALSE(object.contains("status"));
+    else
+        EXPECT_EQ(object["status"], GetParam().status);
+    ASSERT_FALSE(object["messages"].empty());
+    const std::string text = object["messages"].back()["text"];
+    EXPECT_EQ(text.rfind("Read EEPROM fail!\n", 0), 0u) << text;
+    EXPECT_NE(text.find(GetParam().whyHas), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CliJsonCause,
+    ::testing::Values(CCauseCase {"NoAnswer", SimFault::Kind::NoAnswer, "no-answer", -1, "No answer from the chip within 2.0 s"},
+                      CCauseCase {"Refused", SimFault::Kind::Status, "refused", 0x0C, "status 0x0C (Command Disallowed)"},
+                      CCauseCase {"CutShort", SimFault::Kind::ShortData, "bad-answer", -1, "cut short"},
+                      CCauseCase {"AnotherCommand", SimFault::Kind::WrongEcho, "bad-answer", -1, "another command"},
+                      CCauseCase {"HangUp", SimFault::Kind::HangUp, "link-lost", -1, "the port went away"}),
+    CaseName);
+
+TEST_F(CliJsonTest, APortThatCannotOpenIsTheCauseOpen)
+{
+    const CCliResult result = RunCli({"--json", "--port", Folder().Path("no-such-port"), "read-eeprom", "0", "01"});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    const json object = json::parse(result.out, nullptr, false);
+    EXPECT_EQ(object["cause"], "open");
+}
+
+TEST_F(CliJsonTest, ASuccessHasNoCause)
+{
+    const json object = RunJson({"read-eeprom", "0100", "02"}, 0);
+    EXPECT_FALSE(object.contains("cause"));
 }
 
 } // namespace

@@ -102,7 +102,8 @@ TEST_F(CliTableTest, WriteTableWhoseLastRunARepeatingChipRefusesFails)
     Chip().AddFault(refused);
     const CCliResult result = RunOnChip({"--yes", "write-table", Table("0000 11 ** 22 ** 33\n")});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, WRITE_QUESTION + "y\nWrite EEPROM Table Fail!\n");
+    EXPECT_EQ(result.err, WRITE_QUESTION + "y\nWrite EEPROM Table Fail!\n"
+                                           "The chip refused the command: status 0x01 (Unknown HCI Command).\n");
     EXPECT_EQ(HexOf(Chip().Eeprom(0, 5)), "1101220304");
 }
 
@@ -162,7 +163,8 @@ TEST_F(CliTableTest, WriteTableVerifyWhoseReadFailsEndsWithStatusOne)
     Chip().AddFault(fault);
     const CCliResult result = RunOnChip({"--yes", "write-table", "--verify", Table("0000 11 22\n")});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, WRITE_QUESTION + "y\nWrite Table OK!\nDump table fail!\n");
+    EXPECT_EQ(result.err, WRITE_QUESTION + "y\nWrite Table OK!\nDump table fail!\n"
+                                           "The chip refused the command: status 0x01 (Unknown HCI Command).\n");
 }
 
 TEST_F(CliTableTest, WriteEepromVerifyFailsOnADifference)

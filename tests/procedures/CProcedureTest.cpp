@@ -26,6 +26,18 @@ std::string CProcedureTest::LastMessage() const
     return messages.empty() ? std::string() : messages.back();
 }
 
+std::vector<std::string> CProcedureTest::Headlines() const
+{
+    std::vector<std::string> described;
+    for (const auto& m : m_op.Messages())
+        described.push_back(Describe(m.kind, m.caption, m.text.substr(0, m.text.find('\n'))));
+    return described;
+}
+
+std::string WithCause(const std::string& firstLine, const std::string& why) { return firstLine + "\n" + why; }
+
+const char* const REFUSED_UNKNOWN = "The chip refused the command: status 0x01 (Unknown HCI Command).";
+
 SimFault FaultOf(const CFaultCase& c)
 {
     SimFault fault;

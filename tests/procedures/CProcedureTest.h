@@ -25,6 +25,8 @@ protected:
     std::vector<std::string> Messages() const;
     // The last message, or "" when none was shown.
     std::string LastMessage() const;
+    // The same, each text cut at its first line feed: a failure's own first line, without why.
+    std::vector<std::string> Headlines() const;
 
     CCapturedOperator m_op;
     CCapturedProgress m_progress;
@@ -40,6 +42,11 @@ struct CFaultCase {
 inline void PrintTo(const CFaultCase& c, std::ostream* os) { *os << c.name; }
 
 SimFault FaultOf(const CFaultCase& c);
+
+// The text of a failure's box: its first line, then why.
+std::string WithCause(const std::string& firstLine, const std::string& why);
+// Why a command the simulated chip refused with its usual status 0x01 failed.
+extern const char* const REFUSED_UNKNOWN;
 
 std::string Describe(MessageKind kind, const std::string& caption, const std::string& text);
 std::string PlainBox(const std::string& text, const std::string& caption = {});

@@ -117,7 +117,8 @@ TEST_P(DumpReadFailure, LeavesAnExistingFileUntouched)
     EXPECT_EQ(DumpEeprom(Context(), path.string(), 2), ProcedureResult::Failed);
     EXPECT_EQ(Contents(path), "an earlier dump");
     EXPECT_EQ(m_chip->CommandCount(), static_cast<std::size_t>(GetParam().commandIndex + 1));
-    EXPECT_EQ(LastMessage(), PlainBox("Dump eeprom fail!"));
+    EXPECT_EQ(Headlines().back(), PlainBox("Dump eeprom fail!"));
+    EXPECT_NE(LastMessage(), PlainBox("Dump eeprom fail!")); // and why, below
     EXPECT_EQ(fs::directory_iterator(m_dir)->path(), path); // no other file appeared
 }
 
@@ -136,7 +137,9 @@ TEST_F(DumpEepromTest, PortThatCannotOpenIsReportedBeforeTheFailure)
     const auto messages = m_op.Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].kind, MessageKind::Warning);
-    EXPECT_EQ(LastMessage(), PlainBox("Dump eeprom fail!"));
+    EXPECT_EQ(LastMessage(), PlainBox(WithCause("Dump eeprom fail!", "The port could not be opened: "
+                                                                      "/dev/talvik-no-such-port (No such file or "
+                                                                      "directory: no device has this path)")));
     EXPECT_FALSE(fs::exists(path));
 }
 

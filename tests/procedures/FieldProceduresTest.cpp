@@ -102,11 +102,12 @@ TEST_P(FieldReadFailure, KeepsTheOldTextAndSaysSoLast)
     std::string data = "KEEP";
     EXPECT_EQ(ReadRange(Context(), target.target, "0020", "04", data), ProcedureResult::Failed);
     EXPECT_EQ(data, "KEEP");
-    // A link may report its own trouble first; the procedure's box comes last, once.
-    const auto messages = Messages();
+    // A link may report its own trouble first; the procedure's box comes last, once, and says why below.
+    const auto messages = Headlines();
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), PlainBox(target.readFail));
     EXPECT_EQ(std::count(messages.begin(), messages.end(), PlainBox(target.readFail)), 1);
+    EXPECT_GT(m_op.Messages().back().text.size(), std::string(target.readFail).size() + 1);
 }
 
 class FieldEdges : public CProcedureTest {};
@@ -117,7 +118,9 @@ TEST_F(FieldEdges, ReadThatTimesOutFails)
     std::string data = "KEEP";
     EXPECT_EQ(ReadRange(Context(), RangeTarget::Eeprom, "0000", "10", data), ProcedureResult::Failed);
     EXPECT_EQ(data, "KEEP");
-    EXPECT_THAT(Messages(), ElementsAre(PlainBox("Read EEPROM fail!")));
+    EXPECT_THAT(Messages(), ElementsAre(PlainBox(WithCause(
+                                "Read EEPROM fail!", "No answer from the chip within 2.0 s. Check the port, the speed, "
+                                                     "the chip's power and wiring, and that no other program uses the port."))));
 }
 
 TEST_F(FieldEdges, ReadLongerThanAnEventCarriesFails)
@@ -126,7 +129,9 @@ TEST_F(FieldEdges, ReadLongerThanAnEventCarriesFails)
     std::string data = "KEEP";
     EXPECT_EQ(ReadRange(Context(), RangeTarget::Eeprom, "0000", "F9", data), ProcedureResult::Failed);
     EXPECT_EQ(data, "KEEP");
-    EXPECT_EQ(LastMessage(), PlainBox("Read EEPROM fail!"));
+    EXPECT_EQ(LastMessage(),
+              PlainBox(WithCause("Read EEPROM fail!",
+                                 "The chip refused the command: status 0x12 (Invalid HCI Command Parameters).")));
 }
 
 TEST_F(FieldEdges, PortThatCannotOpenIsReportedByTheLinkFirst)
@@ -136,7 +141,9 @@ TEST_F(FieldEdges, PortThatCannotOpenIsReportedByTheLinkFirst)
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(m_op.Messages()[0].kind, MessageKind::Warning);
-    EXPECT_EQ(messages[1], PlainBox("Read EEPROM fail!"));
+    EXPECT_EQ(messages[1], PlainBox(WithCause("Read EEPROM fail!", "The port could not be opened: "
+                                                                    "/dev/talvik-no-such-port (No such file or "
+                                                                    "directory: no device has this path)")));
     EXPECT_EQ(data, "KEEP");
 }
 
@@ -193,7 +200,7 @@ TEST_P(FieldWrite, FailureComesInAnErrorBox)
 {
     m_chip->AddFault(Fault(SimFault::Kind::Status));
     EXPECT_EQ(WriteRange(Context(), GetParam().target, "0040", "01", "5A"), ProcedureResult::Failed);
-    EXPECT_THAT(Messages(), ElementsAre(ErrorBox(GetParam().writeFail)));
+    EXPECT_THAT(Messages(), ElementsAre(ErrorBox(WithCause(GetParam().writeFail, REFUSED_UNKNOWN))));
 }
 
 TEST_P(FieldWrite, RefusalOpensNoConnection)
@@ -221,7 +228,8 @@ TEST_P(FieldWrite, VerifyRangeOfAFailedReadSaysTheReadFailed)
 {
     m_chip->AddFault(Fault(SimFault::Kind::ShortData, 1));
     EXPECT_EQ(VerifyRange(Context(), GetParam().target, "0100", "02", "A1B2"), ProcedureResult::Failed);
-    EXPECT_THAT(Messages(), ElementsAre(PlainBox(GetParam().readFail)));
+    EXPECT_THAT(Headlines(), ElementsAre(PlainBox(GetParam().readFail)));
+    EXPECT_NE(LastMessage().find("cut short: 4 of the 5 bytes expected came: 0E 08 01"), std::string::npos);
 }
 
 struct CNameCase {
@@ -268,7 +276,7 @@ TEST_F(ChangeNameTest, FailureComesInAPlainBox)
 {
     m_chip->AddFault(Fault(SimFault::Kind::Status));
     EXPECT_EQ(ChangeName(Context(), "ZORV HS"), ProcedureResult::Failed);
-    EXPECT_THAT(Messages(), ElementsAre(PlainBox("Change device name fail!")));
+    EXPECT_THAT(Messages(), ElementsAre(PlainBox(WithCause("Change device name fail!", REFUSED_UNKNOWN))));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "link/CommandFailure.h"
 #include "procedures/RestoreDefaults.h"
 #include "tests/procedures/CProcedureTest.h"
 #include "tests/support/CaseName.h"
@@ -72,6 +73,19 @@ TEST_P(RestoreStepFailure, EndsTheSequenceAndShowsOnlyTheBar)
     EXPECT_EQ(RestoreDefaults(Context(), GetParam().withThirdStep), ProcedureResult::Failed);
     EXPECT_EQ(m_chip->CommandCount(), static_cast<std::size_t>(GetParam().failingStep + 1));
     EXPECT_EQ(m_progress.Pos(), GetParam().position);
+    EXPECT_THAT(Messages(), IsEmpty());
+}
+
+// No box tells a restore's outcome, but the front end learns why it stopped.
+TEST_F(RestoreDefaultsTest, AFailedStepLeavesItsCauseForTheFrontEnd)
+{
+    FailCommand(SimFault::Kind::Status, 1);
+    CCommandFailure failure;
+    CProcedureContext ctx = Context();
+    ctx.failure = &failure;
+    EXPECT_EQ(RestoreDefaults(ctx, false), ProcedureResult::Failed);
+    EXPECT_EQ(failure.cause, FailureCause::Refused);
+    EXPECT_EQ(failure.status, 0x01);
     EXPECT_THAT(Messages(), IsEmpty());
 }
 
@@ -179,7 +193,7 @@ TEST_P(ClearFailure, WriteFailingAt0800StopsThereWithItsMessage)
     EXPECT_EQ(ClearLower3k(Context(), {}), ProcedureResult::Failed);
     EXPECT_EQ(m_chip->CommandCount(), 18u);
     EXPECT_EQ(m_progress.Pos(), 2048);
-    const auto messages = Messages();
+    const auto messages = Headlines();
     EXPECT_EQ(messages.back(), PlainBox("Clear EEPROM Fail!"));
     EXPECT_EQ(std::count(messages.begin(), messages.end(), PlainBox("Clear lower 3K EEPROM OK!")), 0);
     EXPECT_EQ(m_chip->Eeprom(0x0400, 0x0400), Bytes(0x0400, 0xFF));
@@ -193,7 +207,7 @@ TEST_F(RestoreDefaultsTest, PortThatCannotOpenIsReportedAtEveryCommand)
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(messages[1].kind, MessageKind::Warning); // at the prepare
     EXPECT_EQ(messages[2].kind, MessageKind::Warning); // at the first write
-    EXPECT_EQ(LastMessage(), PlainBox("Clear EEPROM Fail!"));
+    EXPECT_EQ(Headlines().back(), PlainBox("Clear EEPROM Fail!"));
     EXPECT_EQ(m_progress.Pos(), 1024);
 }
 

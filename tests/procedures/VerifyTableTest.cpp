@@ -164,7 +164,9 @@ TEST_P(VerifyTableReadFailure, FailedReadSaysDumpTableFailAndComparesNothing)
     table[0] = table[0] == '0' ? '1' : '0';
     EXPECT_EQ(Verify(table, SIZE_4K), ProcedureResult::Failed);
     EXPECT_EQ(m_outcome.verdict, VERDICT_FAIL);
-    EXPECT_EQ(m_outcome.resultText, "Dump table fail!");
+    // The result field's first line stays; why goes below it.
+    EXPECT_EQ(m_outcome.resultText.substr(0, m_outcome.resultText.find('\n')), "Dump table fail!");
+    EXPECT_NE(m_outcome.resultText.find('\n'), std::string::npos);
     EXPECT_EQ(m_chip->CommandCount(), static_cast<std::size_t>(GetParam().commandIndex + 1));
     for (const auto& m : m_op.Messages())
         EXPECT_EQ(m.kind, MessageKind::Warning) << m.text; // only a link's own, never a mismatch

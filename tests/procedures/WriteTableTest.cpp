@@ -166,9 +166,9 @@ TEST_P(WriteTableFailure, StopsAtTheFailedRunAndKeepsTheOnesBefore)
     EXPECT_EQ(m_written, static_cast<int>(kept));
     EXPECT_EQ(m_progress.Pos(), static_cast<int>(2 * kept));
     EXPECT_EQ(m_confirmed, 1);
-    const auto messages = Messages();
+    const auto messages = Headlines();
     ASSERT_GE(messages.size(), 2u);
-    EXPECT_EQ(messages.front(), QuestionBox(QUESTION, CAPTION));
+    EXPECT_EQ(messages.front(), QuestionBox("Write the selected file to E2PROM! ", CAPTION));
     EXPECT_EQ(messages.back(), PlainBox("Write EEPROM Table Fail!"));
     EXPECT_EQ(std::count(messages.begin(), messages.end(), PlainBox("Write Table OK!")), 0);
 }
@@ -240,7 +240,8 @@ TEST_F(WriteTableTest, ReadBackThatFailsSaysSo)
     m_chip->AddFault(FaultOf({"ShortAnswer", SimFault::Kind::ShortData, 0, 1}));
     std::string result;
     EXPECT_EQ(VerifyWrittenTable(Context(), "0102", SIZE_4K, result), ProcedureResult::Failed);
-    EXPECT_EQ(result, "Dump table fail!");
+    EXPECT_EQ(result, "Dump table fail!\nThe chip's answer could not be used: the answer was cut short: 4 of the 5 "
+                      "bytes expected came: 0E 08 01 29 FC 00 00 00 02 01.");
 }
 
 } // namespace

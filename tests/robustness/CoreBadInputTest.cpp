@@ -73,8 +73,12 @@ TEST_P(CoreBadPort, FailsAtTheOpenAndLeavesNothingBehind)
     EXPECT_EQ(ReadRange(ctx, RangeTarget::Eeprom, "0000", "10", data), ProcedureResult::Failed);
     const std::string dump = folder.Path("dump.txt");
     EXPECT_EQ(DumpEepromToFile(ctx, dump, 0), ProcedureResult::Failed);
-    EXPECT_THAT(Messages(), ElementsAre(WarningBox(port.openFailure), PlainBox("Read EEPROM fail!"),
-                                        WarningBox(port.openFailure), PlainBox("Dump eeprom fail!")));
+    // The link's box says what stood in the way; the procedure's own line repeats it below.
+    const std::string openedNot = port.openFailure.substr(0, port.openFailure.find('\n'));
+    EXPECT_THAT(Headlines(), ElementsAre(WarningBox(openedNot), PlainBox("Read EEPROM fail!"), WarningBox(openedNot),
+                                         PlainBox("Dump eeprom fail!")));
+    EXPECT_NE(m_op.Messages()[1].text.find("The port could not be opened: " + port.path), std::string::npos)
+        << m_op.Messages()[1].text;
     EXPECT_EQ(data, "kept");
     EXPECT_FALSE(fs::exists(dump));
     EXPECT_EQ(SettledCount(ThreadCount, threads), threads);
@@ -111,7 +115,9 @@ TEST_F(CorePortGone, DumpFailsAtTheHangUpAndTheNextProcedureWorks)
     const ProcedureResult result = DumpEepromToFile(LinkContext(), dump, 6);
 
     EXPECT_EQ(result, ProcedureResult::Failed);
-    EXPECT_THAT(Messages(), ElementsAre(WarningBox("Error in Communications!"), PlainBox("Dump eeprom fail!")));
+    EXPECT_THAT(Messages(), ElementsAre(WarningBox("Error in Communications!"),
+                                        PlainBox("Dump eeprom fail!\nThe link to the chip was lost: the port went "
+                                                 "away (a hang-up, or the adapter was unplugged).")));
     EXPECT_FALSE(fs::exists(dump)) << "nothing is written after a failed read";
     EXPECT_LT(m_progress.Pos(), 65536);
 

@@ -180,8 +180,10 @@ void CSoakOperations::CheckStores(const CStoreExpectation& eeprom, const CStoreE
 
 void CSoakOperations::CheckReported(const std::string& text, CSoakOutcome& outcome) const
 {
+    // A failure's box says why below its own first line.
     const auto texts = m_op.Texts();
-    if (std::find(texts.begin(), texts.end(), text) == texts.end())
+    if (std::none_of(texts.begin(), texts.end(),
+                     [&](const std::string& shown) { return shown.substr(0, shown.find('\n')) == text; }))
         outcome.violations.push_back("\"" + text + "\" was not reported");
 }
 
@@ -374,7 +376,8 @@ void CSoakOperations::VerifyTableOp(CSoakOutcome& outcome)
                                          ", the first difference is at 0x" + Hex4(difference));
         break;
     default:
-        if (verify.verdict != VERDICT_FAIL || verify.resultText != "Dump table fail!")
+        if (verify.verdict != VERDICT_FAIL ||
+            verify.resultText.substr(0, verify.resultText.find('\n')) != "Dump table fail!")
             outcome.violations.push_back("a failed read was shown as \"" + verify.resultText + "\"");
         break;
     }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -520,6 +522,77 @@ TEST_F(UsbLinkTest, AChipThatIgnoresTheSynchronisationStillGetsItsCommands)
     ASSERT_TRUE(Send(*link, STEP1_COMMAND));
     EXPECT_EQ(m_set->Last()->VersionReads(), 1);
     EXPECT_EQ(m_set->Last()->Packets().size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+struct UsbCause {
+    const char* name;
+    std::function<void(CFakeControllerSet&)> arrange;
+    FailureCause cause;
+    const char* textHas;
+};
+void PrintTo(const UsbCause& c, std::ostream* os) { *os << c.name; }
+
+class UsbLinkCauses : public UsbLinkTest, public ::testing::WithParamInterface<UsbCause> {};
+
+// Why a command failed, as the USB link leaves it for the device connection.
+TEST_P(UsbLinkCauses, AreKeptForTheDevice)
+{
+    GetParam().arrange(*m_set);
+    {
+        auto link = MakeLink();
+        EXPECT_FALSE(Send(*link, READ_COMMAND, 200));
+        EXPECT_EQ(link->LastFailure().cause, GetParam().cause);
+        const std::string text = FailureText(link->LastFailure());
+        EXPECT_NE(text.find(GetParam().textHas), std::string::npos) << text;
+    }
+    ExpectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, UsbLinkCauses,
+    ::testing::Values(
+        UsbCause {"NoAnswer", [](CFakeControllerSet& set) { set.script = Always({}); }, FailureCause::NoAnswer,
+                  "No answer from the chip within 0.2 s"},
+        UsbCause {"AnotherCommand",
+                  [](CFakeControllerSet& set) { set.script = Always({EventPacket(CompleteEvent(0xFC2A))}); },
+                  FailureCause::BadAnswer, "echoing another command (0xFC2A) came: 0E 04 01 2A FC 00"},
+        UsbCause {"TooLong",
+                  [](CFakeControllerSet& set) {
+                      Bytes longEvent = {0x0E, 0xFF, 0x01, 0x29, 0xFC, 0x00};
+                      longEvent.resize(257, 0x77);
+                      set.script = Always({EventPacket(longEvent)});
+                  },
+                  FailureCause::BadAnswer, "an answer of 257 bytes, longer than any event"},
+        UsbCause {"HangUp",
+                  [](CFakeControllerSet& set) {
+                      set.script = [](const Bytes&, CFakeController& controller) -> std::vector<Bytes> {
+                          controller.HangUp();
+                          return {};
+                      };
+                  },
+                  FailureCause::LinkLost, "the port went away"},
+        UsbCause {"NoController", [](CFakeControllerSet& set) { set.present = {}; }, FailureCause::Open,
+                  "no Bluetooth controller is up"},
+        UsbCause {"NotPermitted", [](CFakeControllerSet& set) { set.refuseWrites = true; }, FailureCause::Open,
+                  "CAP_NET_RAW"}),
+    CaseName);
+
+// A success leaves no cause behind from the failure before it.
+TEST_F(UsbLinkTest, ASuccessClearsTheCause)
+{
+    int packets = 0;
+    m_set->script = [&](const Bytes& packet, CFakeController& c) -> std::vector<Bytes> {
+        return ++packets == 1 ? std::vector<Bytes> {} : AnswerEachCommand(packet, c);
+    };
+    auto link = MakeLink();
+    EXPECT_FALSE(Send(*link, STEP1_COMMAND, 100));
+    EXPECT_EQ(link->LastFailure().cause, FailureCause::NoAnswer);
+    ASSERT_TRUE(Send(*link, STEP1_COMMAND));
+    EXPECT_FALSE(link->LastFailure().Failed());
 }
 
 } // namespace
