@@ -218,11 +218,6 @@ void AddReportCommand(CLI::App& app, CCliOptions& options)
 
 } // namespace
 
-std::string EepromSizeName(int sizeIndex)
-{
-    return IsEepromSizeIndex(sizeIndex) ? EEPROM_SIZE_NAMES[sizeIndex] : std::to_string(1 << sizeIndex) + "K";
-}
-
 ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& exitStatus)
 {
     CLI::App app{"Checks and programs the configuration EEPROM of the Bluetooth controller chip over a "

@@ -68,9 +68,6 @@ struct CCliOptions {
     std::string htmlPath;
 };
 
-// The size selector's name of an index: "1K" to "64K".
-std::string EepromSizeName(int sizeIndex);
-
 enum class ParseOutcome { Run, Exit };
 
 // Parses the command line. On Exit, the help, the version or the usage error

@@ -29,16 +29,9 @@ std::string EndedLine(const std::string& text)
     return text + "\n";
 }
 
-std::string HexAddress(int address)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(address));
-    return text;
-}
-
 std::string DifferenceLine(const CTableDifference& difference)
 {
-    return HexAddress(difference.start) + "-" + HexAddress(difference.end) + " file:" + difference.tableText +
+    return HexAddressText(difference.start) + "-" + HexAddressText(difference.end) + " file:" + difference.tableText +
            " eeprom:" + BytesToHexText(difference.chip.data(), difference.chip.size()) + "\n";
 }
 
@@ -268,7 +261,7 @@ void CCommandRunner::TellWrittenRanges(CCommandOutcome& outcome, const std::stri
     std::string text;
     for (const auto& [first, last] : ranges) {
         listed.push_back({{"start", first}, {"end", last}});
-        text += (text.empty() ? "" : ", ") + HexAddress(first) + "-" + HexAddress(last);
+        text += (text.empty() ? "" : ", ") + HexAddressText(first) + "-" + HexAddressText(last);
     }
     outcome.fields["writtenRanges"] = std::move(listed);
     outcome.done = ranges.empty() ? "Nothing of the table was written."

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "tablefile/HexText.h"
 
@@ -19,6 +20,11 @@ inline constexpr int EEPROM_SIZE_COUNT = static_cast<int>(EEPROM_SIZE_NAMES.size
 inline constexpr int EEPROM_SIZE_DEFAULT_INDEX = 2; // 4K
 inline int EepromSizeBytes(int sizeIndex) { return 1024 << sizeIndex; }
 inline bool IsEepromSizeIndex(int sizeIndex) { return sizeIndex >= 0 && sizeIndex < EEPROM_SIZE_COUNT; }
+// The size selector's name of an index ("1K" to "64K"), and the same form for one beyond it.
+inline std::string EepromSizeName(int sizeIndex)
+{
+    return IsEepromSizeIndex(sizeIndex) ? EEPROM_SIZE_NAMES[sizeIndex] : std::to_string(1 << sizeIndex) + "K";
+}
 
 // Field widths: the device name holds DEVICE_NAME_SIZE characters; the hex
 // fields are read as far as HEX_ADDRESS_CHARS, HEX_LENGTH_CHARS and HEX_DATA_CHARS.

@@ -8,6 +8,7 @@
 #include "device/CVendorDevice.h"
 #include "operator/CProgress.h"
 #include "procedures/FieldProcedures.h"
+#include "procedures/InputChoices.h"
 #include "procedures/MismatchText.h"
 #include "procedures/ReadEepromBlock.h"
 #include "procedures/TableRun.h"
@@ -17,23 +18,12 @@
 #include "production/LinkInStep.h"
 #include "production/NameTemplate.h"
 #include "production/TableDigest.h"
+#include "tablefile/HexText.h"
 #include "tablefile/TableFile.h"
 
 namespace {
 
 constexpr int NAME_END = DEVICE_NAME_ADDRESS + DEVICE_NAME_SIZE;
-
-std::string SizeName(int sizeIndex)
-{
-    return std::to_string(EepromSizeBytes(sizeIndex) / 1024) + "K";
-}
-
-std::string Hex4(int address)
-{
-    char text[12];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(address));
-    return text;
-}
 
 // The unit's commands, each retried up to the given number of times after a
 // time-out or a refusal. A retried write is written whole again and read back,
@@ -177,7 +167,7 @@ ProcedureResult CUnitRun::Run()
         m_record = CUnitRecord{};
         return ProcedureResult::Refused;
     }
-    m_record.size = SizeName(m_request.sizeIndex);
+    m_record.size = EepromSizeName(m_request.sizeIndex);
 
     std::string error;
     // Without a place for the record nothing is done, so no unit goes unrecorded.
@@ -272,7 +262,7 @@ ProcedureResult CUnitRun::Program()
         return true;
     });
     if (failedAt >= 0)
-        return failAt(unit_step::WRITE_TABLE, "Write EEPROM Table Fail! at " + Hex4(failedAt));
+        return failAt(unit_step::WRITE_TABLE, "Write EEPROM Table Fail! at " + HexAddressText(failedAt));
     done = n / 2;
 
     DeviceAddress address = DeviceAddressFromEeprom(found);

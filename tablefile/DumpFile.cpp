@@ -17,21 +17,9 @@ bool HeaderFollowsRow(int offset, int size)
     return offset == 256 || (offset != 0 && offset % 256 == 0 && size > 512);
 }
 
-void AppendOffset(std::string& listing, int high)
-{
-    std::string digits;
-    for (; high != 0; high >>= 4)
-        digits.insert(digits.begin(), "0123456789ABCDEF"[high & 0x0F]);
-    listing += digits;
-}
-
 void AppendRow(std::string& listing, const std::uint8_t* row, int offset)
 {
-    // "%04X": at least four digits.
-    if (offset > 0xFFFF)
-        AppendOffset(listing, offset >> 16);
-    AppendHexByte(listing, static_cast<std::uint8_t>(offset >> 8));
-    AppendHexByte(listing, static_cast<std::uint8_t>(offset));
+    AppendHexAddress(listing, offset);
     listing += "    ";
     for (int i = 0; i < ROW_BYTES; ++i) {
         AppendHexByte(listing, row[i]);

@@ -30,6 +30,23 @@ void AppendHexByte(std::string& text, std::uint8_t byte)
     text.push_back(UPPER_HEX_DIGITS[byte & 0x0F]);
 }
 
+void AppendHexAddress(std::string& text, int address)
+{
+    const auto value = static_cast<std::uint32_t>(address);
+    int shift = 12;
+    while (shift < 28 && (value >> (shift + 4)) != 0)
+        shift += 4;
+    for (; shift >= 0; shift -= 4)
+        text.push_back(UPPER_HEX_DIGITS[(value >> shift) & 0x0F]);
+}
+
+std::string HexAddressText(int address)
+{
+    std::string text;
+    AppendHexAddress(text, address);
+    return text;
+}
+
 std::uint32_t ReadHexField(const std::string& fieldText, int chars)
 {
     const std::size_t limit = chars > 0 ? static_cast<std::size_t>(chars) : 0;

@@ -26,3 +26,8 @@ int HexDigitValue(char c);
 
 // Appends the byte as two upper-case digits, high nibble first.
 void AppendHexByte(std::string& text, std::uint8_t byte);
+
+// An address as the dump's rows and the messages show it: upper-case digits,
+// at least four ("%04X").
+void AppendHexAddress(std::string& text, int address);
+std::string HexAddressText(int address);

@@ -48,9 +48,7 @@ const char* const PREVIOUS_FILE = "a file that a failed dump must leave alone\n"
 
 std::string Hex4(int value)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value) & 0xFFFF);
-    return text;
+    return HexAddressText(value & 0xFFFF);
 }
 
 std::string Hex2(int value)

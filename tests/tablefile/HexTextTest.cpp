@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -127,6 +128,18 @@ TEST(BytesToHexTextTest, PacksBackToTheSameBytes)
     EXPECT_EQ(HexToBytes(text.c_str(), back.data()), 512);
     back.pop_back();
     EXPECT_EQ(back, all);
+}
+
+TEST(HexAddressTextTest, AtLeastFourUpperCaseDigitsAsPrintfWrites)
+{
+    for (const int address : {0x0, 0xAB, 0x0FFF, 0xFFFF, 0x10000, 0xABCDE, 0x7FFFFFFF}) {
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%04X", static_cast<unsigned>(address));
+        EXPECT_EQ(HexAddressText(address), expected);
+    }
+    std::string text = "at ";
+    AppendHexAddress(text, 0x2A);
+    EXPECT_EQ(text, "at 002A");
 }
 
 } // namespace
