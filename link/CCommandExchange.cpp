@@ -37,8 +37,9 @@ bool CCommandExchange::Send(const std::uint8_t* command, int length, std::uint8_
         std::lock_guard lock(m_mutex);
         needsStep = !m_inStep && !m_syncUnanswered;
     }
-    // Whether or not the chip answers it, the command goes out as it always did;
-    // unless the link could not send at all, which it has said already.
+    // Whether or not the chip answers it, the command goes out: a chip that
+    // ignores the step still takes its commands. Only a link that could not
+    // send at all stops here, and it has said so already.
     if (needsStep && !Synchronise() && m_putFailed)
         return false;
     return Exchange(command, length, response, responseLength, timeoutMs, echo, false);

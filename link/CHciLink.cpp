@@ -49,7 +49,7 @@ bool CHciLink::Open(const std::string& portName, std::uint32_t speed)
     const std::string& name = portName.empty() ? m_portName : portName;
     const std::uint32_t baud = portName.empty() || speed == 0 ? m_speed : speed;
     if (!m_port->Open(name)) {
-        // The box's first line stays as it always read; the cause goes below it.
+        // The box's first line is the fixed message operators and scripts look for; the cause goes below it.
         const std::string reason = m_port->OpenFailureReason();
         m_op.Warning("Open " + name + " Fail!" + (reason.empty() ? "" : "\n" + reason));
         m_exchange.NoteFailure({FailureCause::Open, -1, 0, name + (reason.empty() ? "" : " (" + reason + ")")});

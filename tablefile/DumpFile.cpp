@@ -61,7 +61,7 @@ bool WriteDumpFile(const std::string& path, const std::uint8_t* bytes, int size,
         op.Warning(path + " is saved successfully!");
         return true;
     case WholeFileWriteOutcome::OpenFailed:
-        // The box's first line stays as it always read; the cause goes below it.
+        // The box's first line is the fixed message operators and scripts look for; the cause goes below it.
         op.Warning("open file fail\n" + result.reason);
         return false;
     case WholeFileWriteOutcome::WriteFailed:

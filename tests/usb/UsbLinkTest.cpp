@@ -504,8 +504,8 @@ TEST_F(UsbLinkTest, SynchroniseOnRequestAsksTheControllerAgain)
     EXPECT_EQ(m_set->Last()->VersionReads(), 2);
 }
 
-// A controller that does not answer Read Local Version Information gets its
-// commands as before, after one short wait; it is not asked again on this
+// A controller that does not answer Read Local Version Information still gets
+// its commands, after one short wait; it is not asked again on this
 // connection, also not after a time-out.
 TEST_F(UsbLinkTest, AChipThatIgnoresTheSynchronisationStillGetsItsCommands)
 {
