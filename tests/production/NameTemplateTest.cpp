@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "production/NameTemplate.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CExpansion{"AddressTail", "HS-%a", 1, "HS-10002A"},
                     CExpansion{"Both", "%04u/%a", 12, "0012/10002A"}, CExpansion{"Percent", "100%% %u", 3, "100% 3"},
                     CExpansion{"SixteenBytes", "ABCDEFGHIJ%a", 1, "ABCDEFGHIJ10002A"}),
-    [](const testing::TestParamInfo<CExpansion>& info) { return std::string(info.param.name); });
+    CaseName);
 
 TEST_P(NameRefusalTest, IsRefusedWithItsReason)
 {
@@ -66,4 +67,4 @@ INSTANTIATE_TEST_SUITE_P(
                     CRefusal{"UnknownField", "TLV %x", 10, "\"%x\""}, CRefusal{"LoneZero", "TLV %0u", 10, "\"%0u\""},
                     CRefusal{"WidthWithoutZero", "TLV %5u", 10, "\"%5"}, CRefusal{"TrailingPercent", "TLV %", 10, "\"%\""},
                     CRefusal{"Empty", "", 10, "empty"}),
-    [](const testing::TestParamInfo<CRefusal>& info) { return std::string(info.param.name); });
+    CaseName);

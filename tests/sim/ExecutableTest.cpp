@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tests/sim/CRawClient.h"
+#include "tests/support/CTempFolder.h"
 
 extern char** environ;
 
@@ -86,7 +87,8 @@ private:
 
 TEST(SimExecutable, PrintsThePortServesFaultsAndEndsOnSignal)
 {
-    const fs::path link = fs::temp_directory_path() / ("talvik-sim-exe-" + std::to_string(getpid()));
+    const CTempFolder folder;
+    const fs::path link = folder.Path("ttySIM");
     SimProcess sim({"--link", link.string(), "--restore-delay", "0", "--fault",
                     "status:opcode=0xFC29:value=0x0C:times=1"});
     const std::string path = sim.ReadLine();

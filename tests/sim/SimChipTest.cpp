@@ -1,4 +1,5 @@
 #include "tests/sim/SimChipFixture.h"
+#include "tests/support/CTempFolder.h"
 #include "tests/support/CaseName.h"
 
 #include <filesystem>
@@ -165,16 +166,8 @@ TEST(SimChipDefaultImage, HoldsAddressNamePatternAndBlank)
 
 class SimChipFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("talvik-sim-test-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    fs::path m_dir;
+    CTempFolder m_folder;
+    const fs::path m_dir = m_folder.Path("");
 };
 
 TEST_F(SimChipFiles, ImageIsKeptAcrossTwoChips)
