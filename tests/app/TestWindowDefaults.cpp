@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 
 #include "app/model/ControlIds.h"
+#include "app/model/DialogControls.h"
 #include "app/WindowTitle.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -85,31 +86,21 @@ void TestWindowDefaults::EveryControlCarriesItsIdAndCaption()
 void TestWindowDefaults::FieldsStartWithTheirTextsAndStyles()
 {
     CShownWindow w;
-    struct CCase {
-        int id;
-        const char* text;
-        bool upperCase;
-        bool readOnly;
-    };
-    const CCase cases[] = {
-        {IDC_EDIT_NAME, "ZORV HS", false, false},
-        {IDC_EDIT_READ_E2PROM_ADDR, "0000", true, false},   {IDC_EDIT_READ_E2PROM_LEN, "01", true, false},
-        {IDC_EDIT_READ_E2PROM_DATA, "", true, true},        {IDC_EDIT_WRITE_E2PROM_ADDR, "0000", true, false},
-        {IDC_EDIT_WRITE_E2PROM_LEN, "01", true, false},     {IDC_EDIT_WRITE_E2PROM_DATA, "", true, false},
-        {IDC_EDIT_READ_MEM_ADDR, "5E00", true, false},      {IDC_EDIT_READ_MEM_LEN, "01", true, false},
-        {IDC_EDIT_READ_MEM_DATA, "", true, true},           {IDC_EDIT_WRITE_MEM_ADDR, "5E00", true, false},
-        {IDC_EDIT_WRITE_MEM_LEN, "01", true, false},        {IDC_EDIT_WRITE_MEM_DATA, "", true, false},
-    };
-    for (const CCase& c : cases) {
+    // Each text field as the control table describes it (tests/dialogmodel checks the table's values).
+    int fields = 0;
+    for (const CControlInfo& c : DialogControls()) {
+        if (c.kind != ControlKind::TextField)
+            continue;
+        ++fields;
         auto* field = w.Get<QLineEdit>(c.id);
-        const QByteArray where = QByteArray::number(c.id);
+        const QByteArray where = QByteArray::fromStdString(c.name);
         QVERIFY2(field, where);
-        QCOMPARE(field->text(), QString::fromLatin1(c.text));
-        QVERIFY2(field->isReadOnly() == c.readOnly, where);
-        QVERIFY2((field->validator() != nullptr) == c.upperCase, where);
-        // Read-only fields take no focus by Tab; the others do.
-        QVERIFY2(((field->focusPolicy() & Qt::TabFocus) == 0) == c.readOnly, where);
+        QCOMPARE(field->text(), QString::fromStdString(c.caption));
+        QVERIFY2(field->isReadOnly() == ((c.style & STYLE_READ_ONLY) != 0), where);
+        QVERIFY2((field->validator() != nullptr) == ((c.style & STYLE_UPPER_CASE) != 0), where);
+        QVERIFY2(((field->focusPolicy() & Qt::TabFocus) == 0) == ((c.style & STYLE_NO_TAB) != 0), where);
     }
+    QCOMPARE(fields, 13);
     QCOMPARE(w.Get<QLabel>(IDC_STATIC_TABLE_FILE)->text(), QString());
     QCOMPARE(w.Get<QLabel>(IDC_STATIC_RESULT)->text(), QString());
     QVERIFY(w.Get<QLabel>(IDC_STATIC_RESULT)->wordWrap());

@@ -75,11 +75,20 @@ TEST(DialogControls, FieldsCarryTheirLimitsAndStyles)
         {IDC_EDIT_READ_E2PROM_ADDR, "0000", 4, STYLE_UPPER_CASE},
         {IDC_EDIT_READ_E2PROM_LEN, "01", 2, STYLE_UPPER_CASE},
         {IDC_EDIT_READ_E2PROM_DATA, "", 0, STYLE_UPPER_CASE | STYLE_READ_ONLY | STYLE_NO_TAB},
+        {IDC_EDIT_WRITE_E2PROM_ADDR, "0000", 4, STYLE_UPPER_CASE},
+        {IDC_EDIT_WRITE_E2PROM_LEN, "01", 2, STYLE_UPPER_CASE},
         {IDC_EDIT_WRITE_E2PROM_DATA, "", 0, STYLE_UPPER_CASE},
         {IDC_EDIT_READ_MEM_ADDR, "5E00", 4, STYLE_UPPER_CASE},
+        {IDC_EDIT_READ_MEM_LEN, "01", 2, STYLE_UPPER_CASE},
         {IDC_EDIT_READ_MEM_DATA, "", 0, STYLE_UPPER_CASE | STYLE_READ_ONLY | STYLE_NO_TAB},
+        {IDC_EDIT_WRITE_MEM_ADDR, "5E00", 4, STYLE_UPPER_CASE},
         {IDC_EDIT_WRITE_MEM_LEN, "01", 2, STYLE_UPPER_CASE},
+        {IDC_EDIT_WRITE_MEM_DATA, "", 0, STYLE_UPPER_CASE},
     };
+    int fields = 0;
+    for (const CControlInfo& c : DialogControls())
+        fields += c.kind == ControlKind::TextField;
+    EXPECT_EQ(fields, static_cast<int>(std::size(cases))) << "every text field is a case";
     for (const CCase& c : cases) {
         const CControlInfo* info = FindControl(c.id);
         ASSERT_NE(info, nullptr) << c.id;
