@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,9 +30,14 @@ struct CReportUnit {
 
 // Every record read from the sources, with what was passed over and why, and
 // the block of addresses where a source names one.
+class CRecordFields;
+
 class CUnitRecords {
 public:
     CUnitRecords();
+    ~CUnitRecords();
+    CUnitRecords(CUnitRecords&&) noexcept;
+    CUnitRecords& operator=(CUnitRecords&&) noexcept;
 
     // One line of a log (without its line feed). A line that does not parse
     // as a JSON object is passed over and counted where; a unit already read
@@ -64,12 +70,19 @@ public:
     const std::map<std::string, std::uint64_t>& UnknownFields() const { return m_unknownFields; }
 
 private:
-    friend class CRecordHandler;
+    // Names by their text, found without making a string of the text looked for.
+    struct CNameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+
     std::uint32_t Intern(std::string_view text);
     void AddRecord(std::string_view text, const std::string& source, std::uint64_t number, bool fromDatabase);
 
     std::vector<std::string> m_names;
-    std::unordered_map<std::string, std::uint32_t> m_nameIndex;
+    std::unordered_map<std::string, std::uint32_t, CNameHash, std::equal_to<>> m_nameIndex;
+    std::unique_ptr<CRecordFields> m_fields; // one record's fields, kept to reuse their room
+    std::string m_key;
     std::vector<CReportUnit> m_units;
     std::unordered_set<std::string> m_seen;
     std::vector<ReportTimeMs> m_takenTimes;

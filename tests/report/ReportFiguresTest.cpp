@@ -260,3 +260,20 @@ TEST_P(ReportTimeTest, TimesAreReadInUtc)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReportTimeTest, testing::ValuesIn(TIME_CASES), CaseName);
+
+TEST(ReportFigures, EscapesBlanksAndOtherScriptsReadAsTheyMean)
+{
+    // The database gives its records back with blanks; a message may hold quotes, a name any bytes.
+    const CUnitRecords records = Read(
+        {R"({"time": "2026-12-24T08:00:00.000Z", "station": "Линия 3", "result": "failed", "step": "verify", "message": "Verify \"Fail\"!\tagain", "name": "\u00ff\\xfe", "retries": 0, "durationMs": 1000})",
+         R"({"time":"2026-12-24T08:00:01.000Z","station":"Линия 3","result":"ok","name":"ZORV\\x01","retries":0,"durationMs":3000})"});
+    const CReportFigures figures = ComputeReportFigures(records, {});
+    EXPECT_EQ(figures.units, 2u);
+    EXPECT_EQ(figures.torn, 0u);
+    ASSERT_EQ(figures.stations.size(), 1u);
+    EXPECT_EQ(figures.stations[0].name, "Линия 3");
+    EXPECT_EQ(figures.stations[0].durations.median, 2000);
+    ASSERT_EQ(figures.failures.size(), 1u);
+    EXPECT_EQ(figures.failures[0].causes[0].cause, "Verify \"Fail\"!\tagain");
+    EXPECT_TRUE(figures.unknownFields.empty());
+}
