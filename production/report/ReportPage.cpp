@@ -144,15 +144,24 @@ std::string YieldSection(const CReportFigures& figures)
     html += "<figure>" + TimeLineChart("Yield in per cent over the range", slots, figures.slotMs, {yield}, "%", 100) +
             "<figcaption>Passed units as a share of those passed or failed in each slot; a slot without units "
             "leaves a gap.</figcaption></figure>\n";
-    html += "<div class=\"table\"><table><caption>Yield by slot</caption>" +
-            Head({"slot (UTC)", "passed", "failed", "yield"}) + "<tbody>";
+    // The slot with the lowest yield, in words: the chart shows the others.
+    const CTimeSlot* lowest = nullptr;
     for (const CTimeSlot& slot : figures.slots) {
         if (slot.passed + slot.failed == 0)
             continue;
-        html += "<tr>" + Cell(SlotText(slot.start, figures.slotMs), true) + Cell(std::to_string(slot.passed)) +
-                Cell(std::to_string(slot.failed)) + Cell(Percent(slot.passed, slot.passed + slot.failed)) + "</tr>";
+        const auto share = [](const CTimeSlot& one) {
+            return static_cast<double>(one.passed) / static_cast<double>(one.passed + one.failed);
+        };
+        if (!lowest || share(slot) < share(*lowest))
+            lowest = &slot;
     }
-    return html + "</tbody></table></div>\n";
+    if (lowest)
+        html += "<p>" +
+                EscapeMarkup("Lowest: " + Percent(lowest->passed, lowest->passed + lowest->failed) + " (" +
+                             std::to_string(lowest->passed) + " passed, " + std::to_string(lowest->failed) +
+                             " failed) from " + SlotText(lowest->start, figures.slotMs) + " UTC.") +
+                "</p>\n";
+    return html;
 }
 
 std::string FailureSection(const CReportFigures& figures)

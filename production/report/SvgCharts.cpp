@@ -114,7 +114,7 @@ std::string ValueAxis(double plotTop, double plotBottom, double max, const std::
 std::string TimeLabel(ReportTimeMs time, ReportTimeMs span)
 {
     const std::string minute = ReportMinuteText(time); // "2026-12-24 19:05"
-    if (span >= 2 * MS_PER_DAY)
+    if (span >= 7 * MS_PER_DAY)
         return minute.substr(5, 5);
     return minute.substr(5);
 }

@@ -134,7 +134,7 @@ TEST_F(ReportBrowserTest, ScreenshotsAtADeskAndAPhoneAreNotBlankAndThePagePrints
         const char* name;
         const char* size;
     };
-    for (const CView& view : {CView{"desk", "1100,4200"}, CView{"phone", "390,7000"}}) {
+    for (const CView& view : {CView{"desk", "1100,4000"}, CView{"phone", "390,6000"}}) {
         const std::string png = m_folder.Path(std::string(view.name) + ".png");
         const int status = std::system((Browser(view.name) + " --window-size=" + view.size + " --screenshot=" + png +
                                         " file://" + m_page + " > /dev/null 2>&1")
