@@ -81,5 +81,3 @@ SimFault HeldAnswer(int opcode);
 // Bytes as Qt Test's data columns carry them.
 QByteArray ToQt(const Bytes& bytes);
 QList<QByteArray> Sent(const CSimChip& chip);
-
-inline std::string FileContents(const std::string& path) { return ReadWholeFile(path); }

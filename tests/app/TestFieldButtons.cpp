@@ -297,7 +297,7 @@ void TestFieldButtons::TraceRecordsEveryPacket()
     QVERIFY(w.Click(IDC_READ_E2PROM));
     QVERIFY(w.dlg.SetTracePath(std::string())); // closes the file
 
-    const std::string trace = FileContents(path);
+    const std::string trace = ReadWholeFile(path);
     QVERIFY(trace.compare(0, 8, std::string("btsnoop\0", 8)) == 0);
     // The header, then the Read Local Version Information that brings the line
     // in step and its answer, then the command and its event, each with a record header.

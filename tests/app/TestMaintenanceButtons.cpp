@@ -65,7 +65,7 @@ void TestMaintenanceButtons::DumpWritesTheFileByTheTxtRule()
     QCOMPARE(w.dialogTitles, std::vector<QString>{QString::fromStdString(DUMP_TITLE)});
     const int size = 1024 << sizeIndex;
     QCOMPARE(w.chip.CommandCount(), std::size_t(size / 128));
-    QVERIFY(FileContents(path) == Listing(image, size));
+    QVERIFY(ReadWholeFile(path) == Listing(image, size));
     QCOMPARE(std::distance(std::filesystem::directory_iterator(w.folder), std::filesystem::directory_iterator()), 1);
     QCOMPARE(w.Boxes(), std::vector<std::string>{"app|" + path + " is saved successfully!"});
     QVERIFY(w.dlg.m_btnDump->isEnabled());
@@ -107,7 +107,7 @@ void TestMaintenanceButtons::FailedDumpLeavesTheFileAlone()
 
     QVERIFY(w.Click(IDC_DUMP));
     QCOMPARE(w.chip.CommandCount(), std::size_t(at + 1));
-    QCOMPARE(FileContents(path), std::string("an earlier dump"));
+    QCOMPARE(ReadWholeFile(path), std::string("an earlier dump"));
     // Why the read failed goes below the box's own first line.
     QCOMPARE(w.LastBox().substr(0, w.LastBox().find('\n')), std::string("app|Dump eeprom fail!"));
     QVERIFY(w.dlg.m_btnDump->isEnabled());
@@ -143,7 +143,7 @@ void TestMaintenanceButtons::LongDumpMovesTheBarWhileItRuns()
     QCOMPARE(w.Bar()->maximum(), 65536);
     QCOMPARE(w.Bar()->value(), 65536);
     QCOMPARE(w.chip.Commands().back(), ReadCommand(OCF_READ_EEPROM, 0xFF80, 128));
-    QVERIFY(FileContents(path) == Listing(image, 65536));
+    QVERIFY(ReadWholeFile(path) == Listing(image, 65536));
 }
 
 void TestMaintenanceButtons::TheRealDumpDialogTakesANewName()

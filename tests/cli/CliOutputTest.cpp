@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <sys/stat.h>
 
@@ -13,14 +11,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class CliOutputTest : public CCliTest {};
 
@@ -75,8 +65,8 @@ TEST_P(CliClashTest, IsRefusedAndTouchesNothing)
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.err, Fill(GetParam().err));
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(Contents(table), "0000 C0 FF\n");
-    EXPECT_EQ(Contents(image), std::string(16, '\x5A'));
+    EXPECT_EQ(ReadWholeFile(table), "0000 C0 FF\n");
+    EXPECT_EQ(ReadWholeFile(image), std::string(16, '\x5A'));
     EXPECT_FALSE(fs::exists(Folder().Path("trace.bin")));
     EXPECT_FALSE(fs::exists("-"));
     EXPECT_TRUE(CommandsHex().empty());
@@ -107,7 +97,7 @@ TEST_P(CliTraceAfterTableTest, TraceIsCreatedOnlyOnceTheTableHasLoaded)
     const std::string good = std::string(GetParam()) == "verify" ? "0000 **\n" : "0000 11 22\n";
     const CCliResult done = RunOnChip(Words(trace, Folder().Write("good.txt", good)));
     EXPECT_EQ(done.exitStatus, 0) << done.err;
-    EXPECT_EQ(Contents(trace).substr(0, 7), "btsnoop");
+    EXPECT_EQ(ReadWholeFile(trace).substr(0, 7), "btsnoop");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, CliTraceAfterTableTest, ::testing::Values("verify", "write-table", "program"),
@@ -160,7 +150,7 @@ TEST_F(CliOutputTest, ClosedStandardErrorIsNotTakenByTheTrace)
     streams.bErrorClosed = true;
     const CCliResult result = RunOnChip({"--trace", trace, "write-eeprom", "0", "01", "AA"}, streams);
     EXPECT_EQ(result.exitStatus, 0);
-    const std::string traced = Contents(trace);
+    const std::string traced = ReadWholeFile(trace);
     EXPECT_EQ(traced.substr(0, 7), "btsnoop");
     EXPECT_EQ(traced.find("Write EEPROM OK!"), std::string::npos);
 }

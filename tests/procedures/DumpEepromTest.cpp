@@ -1,9 +1,5 @@
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 
@@ -11,6 +7,7 @@
 #include "tablefile/DumpFile.h"
 #include "tablefile/TableFile.h"
 #include "tests/procedures/CProcedureTest.h"
+#include "tests/support/CTempFolder.h"
 #include "tests/support/CaseName.h"
 
 using ::testing::ElementsAre;
@@ -46,29 +43,10 @@ TEST_P(DumpPath, TxtIsAppendedUnlessWithinTheLastFiveCharacters)
 
 class DumpEepromTest : public CProcedureTest {
 protected:
-    void SetUp() override
-    {
-        CProcedureTest::SetUp();
-        // Apart for every process, since the sanitizer builds run the same tests at the same time.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        m_dir = fs::path(::testing::TempDir()) / ("talvik-dump-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override
-    {
-        fs::remove_all(m_dir);
-        CProcedureTest::TearDown();
-    }
+    static std::string Contents(const fs::path& path) { return ReadWholeFile(path.string()); }
 
-    static std::string Contents(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    fs::path m_dir;
+    CTempFolder m_folder;
+    const fs::path m_dir = m_folder.Path("");
 };
 
 class DumpSizes : public DumpEepromTest, public ::testing::WithParamInterface<int> {};

@@ -10,6 +10,8 @@
 #include "procedures/RestoreDefaults.h"
 #include "procedures/WriteTable.h"
 #include "tests/procedures/CProcedureTest.h"
+#include "tests/support/CTempFolder.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ private:
 
 struct CStopCase {
     const char* name;
-    std::function<ProcedureResult(const CProcedureContext&, const std::string& folder)> run;
+    std::function<ProcedureResult(const CProcedureContext&, const std::string& dumpPath)> run; // dumpPath: in the test's own folder
     std::size_t commands; // sent in all: those before the stop and the one on the line
 };
 void PrintTo(const CStopCase& c, std::ostream* os) { *os << c.name; }
@@ -44,8 +46,8 @@ TEST_P(InterruptTest, StopsAfterTheCommandOnTheLine)
     CStoppingProgress progress(request);
     const CProcedureContext ctx{m_op, progress, CLinkSettings{LINK_UART, m_chip->SlavePath(), 115200}, nullptr,
                                 &request};
-    const std::string folder = ::testing::TempDir();
-    EXPECT_EQ(GetParam().run(ctx, folder), ProcedureResult::Interrupted);
+    const CTempFolder folder;
+    EXPECT_EQ(GetParam().run(ctx, folder.Path("interrupted-dump.txt")), ProcedureResult::Interrupted);
     EXPECT_EQ(m_chip->CommandCount(), GetParam().commands);
     for (const std::string& message : Messages())
         EXPECT_EQ(message.find("ail!"), std::string::npos) << message;
@@ -55,9 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
     Procedures, InterruptTest,
     ::testing::Values(
         CStopCase{"Dump",
-                  [](const CProcedureContext& ctx, const std::string& folder) {
-                      const std::string path = folder + "/talvik-interrupted-dump.txt";
-                      std::filesystem::remove(path);
+                  [](const CProcedureContext& ctx, const std::string& path) {
                       const ProcedureResult result = DumpEepromToFile(ctx, path, 1);
                       EXPECT_FALSE(std::filesystem::exists(path));
                       return result;
@@ -72,6 +72,6 @@ INSTANTIATE_TEST_SUITE_P(
                   2},
         CStopCase{"Restore",
                   [](const CProcedureContext& ctx, const std::string&) { return RestoreDefaults(ctx, true); }, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName);
 
 } // namespace
