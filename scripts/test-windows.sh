@@ -55,7 +55,7 @@ else
   cmake -S . -B "$host" -G Ninja -DTALVIK_BUILD_GUI=OFF -DTALVIK_BUILD_TESTS=OFF -DTALVIK_BUILD_BENCH=ON >/dev/null
 fi
 echo "-- the Linux chip and benchmark ($host)"
-cmake --build "$host" -j "$jobs" --target talvik-sim bench_inprocess
+cmake --build "$host" -j "$jobs" --target talvik-sim bench_inprocess bench_report
 
 # The chip on COM9: a memory read is never answered, and the first clear
 # preparation pulls the line (SerialPortTest.cpp relies on both).
@@ -116,6 +116,17 @@ if command -v tshark >/dev/null; then
 elif [ "${CI:-}" = true ]; then
   echo "tshark is needed to check the trace" >&2; failed=$((failed + 1))
 fi
+# The line's report on the log that program wrote, a line torn after it, and the pool file.
+pool=$work/line.pool
+printf 'first 00:1A:7D:10:00:00\nlast 00:1A:7D:10:00:09\n' >"$pool"
+expect "program a unit from the pool file" 0 cli --simulate --size 1K program --yes --table "Z:$table" \
+  --address-pool "Z:$pool" --log "Z:$work/units.jsonl" --station W
+printf '{"time":"2026-12-24T08:00' >>"$work/units.jsonl"
+expect "report on the log and the pool" 0 cli report "Z:$work/units.jsonl" "Z:$pool" --html "Z:$work/line.html"
+contains "the report counts the unit" "$work/out" "Units 1,"
+contains "the report tells what is left" "$work/out" "1 handed, 9 left of 10"
+contains "the report passes over the torn line" "$work/out" "1 line passed over"
+contains "the page holds the figures" "$work/line.html" "addresses left"
 echo "talvik-cli.exe: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
 
@@ -124,3 +135,6 @@ echo "Linux:"
 "$host/bench/inprocess/bench_inprocess"
 echo "Windows build under wine:"
 "$wine" "$build/bench/inprocess/bench_inprocess.exe"
+echo "The report of 100,000 units, Linux, then the Windows build under wine:"
+"$host/bench/report/bench_report"
+"$wine" "$build/bench/report/bench_report.exe"

@@ -22,7 +22,8 @@ figure svg { width: 100%; height: auto; display: block; }
 figcaption { font-size: 0.9rem; color: #3d3d3d; }
 .table { overflow-x: auto; }
 table { border-collapse: collapse; margin: 0.5rem 0 1rem; font-size: 0.95rem; }
-th, td { border: 1px solid #8a8a8a; padding: 0.25rem 0.5rem; text-align: right; vertical-align: top; }
+th, td { border: 1px solid #8a8a8a; padding: 0.25rem 0.5rem; text-align: right; vertical-align: top;
+         white-space: nowrap; }
 th:first-child, td:first-child, td.text { text-align: left; }
 thead th { background: #e8eef6; }
 caption { text-align: left; font-weight: bold; padding: 0.25rem 0; }
@@ -33,6 +34,9 @@ ul.notes { padding-left: 1.25rem; }
   .figures { grid-template-columns: repeat(2, 1fr); gap: 0.5rem; }
   .figures .value { font-size: 1.2rem; }
   table { font-size: 0.85rem; }
+  /* A chart keeps a width at which its words stay readable, and scrolls sideways. */
+  figure { overflow-x: auto; }
+  figure svg { min-width: 42rem; }
 }
 @media print {
   body { max-width: none; padding: 0; font-size: 11pt; }
