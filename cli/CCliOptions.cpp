@@ -1,7 +1,9 @@
 #include "cli/CCliOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "cli/CHelpFormatter.h"
@@ -48,30 +50,35 @@ std::vector<std::string> SizeNames()
     return std::vector<std::string>(EEPROM_SIZE_NAMES.begin(), EEPROM_SIZE_NAMES.end());
 }
 
+// Each entry is one line; the help wraps it to the width it is shown in.
 constexpr const char* EXIT_STATUS_TEXT =
     "Exit status:\n"
     "  0  done (verify: the table matched)\n"
-    "  1  failed: link, chip or file\n"
-    "  2  refused before anything was sent: usage, a bad argument, an input check, a table file\n"
-    "     that cannot be opened or fails its format\n"
-    "  3  verification found a difference\n"
+    "  1  failed: link, chip or file (write-table, write-eeprom: the write or its read-back)\n"
+    "  2  refused before anything was sent: usage, a bad argument, an input check, a table file that "
+    "cannot be opened or fails its format\n"
+    "  3  verification found a difference (also the read-back after write-table and write-eeprom)\n"
     "  4  the question was answered No\n"
     "\n"
-    "ADDR (up to 4), LEN (up to 2) and DATA (up to 255 characters) are hexadecimal digits without\n"
+    "Environment:\n"
+    "  TALVIK_PORT  stands in for --port when none of --port, --usb and --simulate is given\n"
+    "  TALVIK_BAUD  stands in for --baud when it is not given\n"
+    "\n"
+    "ADDR (up to 4), LEN (up to 2) and DATA (up to 255 characters) are hexadecimal digits without "
     "prefix, read as the window reads its fields. NAME is up to 16 characters.";
 
 constexpr const char* PROGRAM_FOOTER =
-    "The link (--port PORT, --usb or --simulate[=IMAGE], with --baud N) and --size SIZE go ahead of the\n"
-    "command, as for every command. One run programs one unit: the link brought in step, the unit's\n"
-    "address read, the table written, the pool's next address written to bytes 0 to 5, the name written,\n"
-    "then the table extent, the address and the name read back and compared. Standard output is the\n"
+    "The link (--port PORT, --usb or --simulate[=IMAGE], with --baud N) and --size SIZE go ahead of the "
+    "command, as for every command. One run programs one unit: the link brought in step, the unit's "
+    "address read, the table written, the pool's next address written to bytes 0 to 5, the name written, "
+    "then the table extent, the address and the name read back and compared. Standard output is the "
     "unit's record, the same JSON line that --log appends.\n"
     "\n"
     "Exit status:\n"
     "  0  the unit is programmed and everything compared equal\n"
     "  1  failed: link, chip, pool or record log (the record names the step)\n"
-    "  2  refused before anything was sent: usage, a table file that does not load, a pool that cannot\n"
-    "     be read or is exhausted, a name template that cannot fit 16 bytes, a log that cannot be written\n"
+    "  2  refused before anything was sent: usage, a table file that does not load, a pool that cannot "
+    "be read or is exhausted, a name template that cannot fit 16 bytes, a log that cannot be written\n"
     "  3  the read-back differed\n"
     "  4  the question was answered No";
 
@@ -146,6 +153,47 @@ std::string UnknownDashWord(CLI::App& app, int argc, char** argv)
     return {};
 }
 
+// The word that stands where the command goes but names none, with the
+// nearest command; empty when the command line has a command or no such word.
+std::string UnknownCommand(CLI::App& app, int argc, char** argv)
+{
+    if (!app.get_subcommands().empty())
+        return {};
+    std::vector<std::string> commands;
+    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; }))
+        commands.push_back(sub->get_name());
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--")
+            break;
+        if (word.size() > 1 && word[0] == '-') {
+            // A value given apart from its option is no command.
+            if (word.find('=') == std::string::npos) {
+                const CLI::Option* option = app.get_option_no_throw(word);
+                if (option != nullptr && option->get_expected_min() > 0)
+                    ++i;
+            }
+            continue;
+        }
+        for (const std::string& command : commands) {
+            if (command == word)
+                return {};
+        }
+        const std::string nearest = NearestCommand(word, commands);
+        if (nearest.empty())
+            return "Unknown command " + word + "; talvik-cli --help lists the commands";
+        return "Unknown command " + word + "; did you mean " + nearest + "?";
+    }
+    return {};
+}
+
+// The environment's word for a setting the command line left out.
+std::string FromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
 bool WantsJson(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -153,6 +201,16 @@ bool WantsJson(int argc, char** argv)
             return true;
     }
     return false;
+}
+
+// The read-back after a write is the command line's default; --verify stays
+// for the scripts that ask for it by name.
+void AddVerifyFlags(CLI::App& command, const std::string& what, CCliOptions& options)
+{
+    CLI::Option* verify = command.add_flag("--verify", options.bVerify, what);
+    CLI::Option* noVerify = command.add_flag_callback(
+        "--no-verify", [&options] { options.bVerify = false; }, "write only: no read-back");
+    noVerify->excludes(verify);
 }
 
 CLI::App* AddRangeCommand(CLI::App& app, const char* name, const char* what, CCliOptions& options)
@@ -218,13 +276,55 @@ void AddReportCommand(CLI::App& app, CCliOptions& options)
 
 } // namespace
 
-ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& exitStatus)
+// Edit distance, a transposition of neighbours counted as one step: "reed" is
+// one from "read", "raed" one too.
+std::string NearestCommand(const std::string& word, const std::vector<std::string>& commands)
+{
+    const auto distance = [](const std::string& a, const std::string& b) {
+        const std::size_t n = a.size(), m = b.size();
+        std::vector<std::vector<std::size_t>> d(n + 1, std::vector<std::size_t>(m + 1));
+        for (std::size_t i = 0; i <= n; ++i)
+            d[i][0] = i;
+        for (std::size_t j = 0; j <= m; ++j)
+            d[0][j] = j;
+        for (std::size_t i = 1; i <= n; ++i) {
+            for (std::size_t j = 1; j <= m; ++j) {
+                const std::size_t cost = CLI::detail::to_lower(a.substr(i - 1, 1)) ==
+                                                 CLI::detail::to_lower(b.substr(j - 1, 1))
+                                             ? 0
+                                             : 1;
+                d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+                if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                    d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+        return d[n][m];
+    };
+    std::string nearest;
+    std::size_t best = 0;
+    for (const std::string& command : commands) {
+        const std::size_t d = distance(word, command);
+        if (nearest.empty() || d < best) {
+            nearest = command;
+            best = d;
+        }
+    }
+    // Near enough to be a slip of the hand: a third of the letters, at least two.
+    const std::size_t allowed = std::max<std::size_t>(2, nearest.size() / 3);
+    return best <= allowed ? nearest : std::string();
+}
+
+ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& exitStatus, int helpWidth)
 {
     CLI::App app{"Checks and programs the configuration EEPROM of the Bluetooth controller chip over a "
                  "serial port (HCI UART, H4 framing) or through the host's Bluetooth driver.",
                  "talvik-cli"};
-    app.formatter(std::make_shared<CHelpFormatter>());
-    app.get_formatter()->column_width(34);
+    app.formatter(std::make_shared<CHelpFormatter>(helpWidth));
+    // The names' column; a narrow terminal leaves the descriptions more room.
+    constexpr int NAME_COLUMNS = 34;
+    constexpr int NAME_COLUMNS_MIN = 12;
+    app.get_formatter()->column_width(
+        static_cast<std::size_t>(helpWidth >= 80 ? NAME_COLUMNS : std::max(NAME_COLUMNS_MIN, helpWidth * 2 / 5)));
     app.footer(EXIT_STATUS_TEXT);
     app.set_version_flag("--version", CliVersionText(), "print the version and the build stamp, then exit");
     app.require_subcommand(1);
@@ -234,17 +334,24 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
     CLI::Option* port = app.add_option("--port", options.port,
                                        "serial link on PORT: a device path (/dev/ttyUSB0, a /dev/serial/by-id/ "
                                        "path, a pseudo-terminal), a name as `ports` lists it, or a USB adapter's "
-                                       "serial number")
+                                       "serial number; TALVIK_PORT stands in when no link is given")
                                 ->option_text("PORT");
-    app.add_option("--baud", options.baud,
-                   "the serial speed (default " + std::to_string(BAUD_DEFAULT) + "): the window's twelve speeds, then the faster ones, refused "
-                   "when the adapter cannot make them: " + BaudList())
+    CLI::Option* baud = app.add_option("--baud", options.baud,
+                   "the serial speed (default " + std::to_string(BAUD_DEFAULT) + ", or TALVIK_BAUD when set): the "
+                   "window's twelve speeds, then the faster ones, refused when the adapter cannot make them: " +
+                       BaudList())
         ->check(ExactlyOneOf("", Speeds()))
         ->option_text("N");
     app.add_flag("--rtscts", options.hardwareFlowControl,
                  "RTS/CTS hardware flow control on the serial link, which the faster speeds usually need "
                  "(default: none, as in the window)");
     CLI::Option* usb = app.add_flag("--usb", options.bUsb, "the USB link instead of the serial link");
+    app.add_option("--hci", options.hci,
+                   "the Bluetooth controller --usb talks to: hciN on Linux, the driver's device index on Windows; "
+                   "`ports` lists them (default: the first that is up)")
+        ->check(CLI::Range(0, 254))
+        ->needs(usb)
+        ->option_text("N");
     app.add_option("--size", options.sizeIndex,
                    "the EEPROM size selector: " + Listed(SizeNames()) + " (default "
                        + EEPROM_SIZE_NAMES[EEPROM_SIZE_DEFAULT_INDEX] + ")")
@@ -290,7 +397,7 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
     CLI::App* writeEeprom =
         AddRangeCommand(app, "write-eeprom", "write DATA (LEN bytes) into the EEPROM at ADDR", options);
     writeEeprom->add_option("DATA", options.data, "the bytes, 2 x LEN hex digits, up to 255 characters")->required();
-    writeEeprom->add_flag("--verify", options.bVerify, "read the range back after writing and compare");
+    AddVerifyFlags(*writeEeprom, "read the range back after writing and compare (the default)", options);
     writeEeprom->callback([&] { options.command = CliCommand::WriteEeprom; });
 
     AddRangeCommand(app, "read-memory", "read LEN bytes of the chip's memory at ADDR; prints them as hex", options)
@@ -314,8 +421,8 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
 
     CLI::App* writeTable = app.add_subcommand("write-table", "write the table file TABLE into the EEPROM (asks first)");
     writeTable->add_option("TABLE", options.path, "the table file")->required();
-    writeTable->add_flag("--verify", options.bVerify,
-                         "read back the bytes the table sets after writing and compare");
+    AddVerifyFlags(*writeTable, "read back the bytes the table sets after writing and compare (the default)",
+                   options);
     writeTable->callback([&] { options.command = CliCommand::WriteTable; });
 
     CLI::App* dump = app.add_subcommand("dump", "save --size bytes of the EEPROM as a listing in FILE (a table file)");
@@ -331,6 +438,10 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
 
     app.add_subcommand("clear-lower-3k", "fill the EEPROM from 0x0400 to 0x0FFF with 0xFF (asks first)")
         ->callback([&] { options.command = CliCommand::ClearLower3k; });
+
+    app.add_subcommand("info", "what the chip says of itself through the standard HCI commands: its HCI and LMP "
+                               "versions, its manufacturer and its device address; nothing is written")
+        ->callback([&] { options.command = CliCommand::Info; });
 
     AddProgramCommand(app, options);
     CLI::App* pool = app.add_subcommand(
@@ -376,6 +487,9 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
         exitStatus = app.exit(success);
         return ParseOutcome::Exit;
     } catch (const CLI::ParseError& error) {
+        const std::string command = UnknownCommand(app, argc, argv);
+        if (!command.empty())
+            return refuse(command);
         const std::string unknown = UnknownDashWord(app, argc, argv);
         if (!unknown.empty())
             return refuse(unknown);
@@ -386,5 +500,16 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
         return ParseOutcome::Exit;
     }
     options.bSimulate = simulate->count() > 0;
+    // The environment stands in for what the command line leaves out, never over it.
+    if (options.port.empty() && !options.bUsb && !options.bSimulate)
+        options.port = FromEnvironment("TALVIK_PORT");
+    const std::string baudText = FromEnvironment("TALVIK_BAUD");
+    if (baud->count() == 0 && !baudText.empty()) {
+        std::string checked = baudText;
+        const std::string refused = ExactlyOneOf("", Speeds())(checked);
+        if (!refused.empty())
+            return refuse("TALVIK_BAUD: " + refused);
+        options.baud = static_cast<std::uint32_t>(std::stoul(baudText));
+    }
     return ParseOutcome::Run;
 }

@@ -22,6 +22,7 @@ enum class CliCommand {
     Pool,
     PoolCreate,
     Report,
+    Info,
 };
 
 // Everything the command line says, as typed; the field texts are checked later.
@@ -29,6 +30,7 @@ struct CCliOptions {
     // The link: exactly one of these for every command but "ports".
     std::string port;
     bool bUsb = false;
+    int hci = -1;          // --hci N: the controller of --usb; -1 the first that is up
     bool bSimulate = false;
     std::string simulateImage;
 
@@ -47,7 +49,7 @@ struct CCliOptions {
     std::string name;
     std::string path;      // the table of verify and write-table, the file of dump
     int restoreBytes = 512;
-    bool bVerify = false;  // write-table, write-eeprom
+    bool bVerify = true;   // write-table, write-eeprom read back unless --no-verify
     bool bAll = false;     // verify
 
     // program
@@ -71,5 +73,9 @@ struct CCliOptions {
 enum class ParseOutcome { Run, Exit };
 
 // Parses the command line. On Exit, the help, the version or the usage error
-// has been printed and exitStatus holds the status to end with.
-ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& exitStatus);
+// has been printed and exitStatus holds the status to end with. helpWidth:
+// the columns the help is wrapped to.
+ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& exitStatus, int helpWidth = 80);
+
+// The command named the nearest to word, when one is near enough to be meant; empty otherwise.
+std::string NearestCommand(const std::string& word, const std::vector<std::string>& commands);

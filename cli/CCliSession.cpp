@@ -4,6 +4,9 @@
 
 #include "cli/PortListing.h"
 #include "cli/ReportCommand.h"
+#include "link/HciControllers.h"
+#include "operator/CSilentOperator.h"
+#include "procedures/ControllerInfo.h"
 #include "ports/CPortSource.h"
 #include "cli/FieldChecks.h"
 #include "tablefile/SameFile.h"
@@ -29,7 +32,7 @@ CCliSession::CCliSession(const CCliOptions& options, const CInterruptRequest* in
       m_interrupt(interrupt),
       m_writer(stderr),
       m_op(m_writer, PolicyFor(options), stdin, !StandardErrorIsTerminal(), interrupt),
-      m_progress(m_writer, StandardErrorIsTerminal() && !options.bQuiet)
+      m_progress(m_writer, StandardErrorIsTerminal() && !options.bQuiet, [] { return TerminalColumns(stderr); })
 {
     // Quiet: a run that succeeds prints nothing on standard error; one that fails shows what it said.
     if (options.bQuiet)
@@ -111,12 +114,16 @@ CCommandOutcome CCliSession::Execute()
     CCommandFailure failure;
     CProcedureContext ctx{m_op,      m_progress, link, m_options.traceFile.empty() ? nullptr : &m_trace,
                           m_interrupt, &failure};
+    ctx.readBackFollows = m_options.bVerify && (m_options.command == CliCommand::WriteTable ||
+                                                m_options.command == CliCommand::WriteEeprom);
     if (ctx.StopAsked())
         return {ProcedureResult::Interrupted, {}, {}};
     CCommandRunner runner(m_options, ctx, m_writer, m_progress, [this] { return StartTrace(); });
     CCommandOutcome outcome = runner.Run();
     if (outcome.result != ProcedureResult::Done)
         AddFailureFields(outcome.fields, failure);
+    if (!m_controller.is_null())
+        outcome.fields["controller"] = m_controller;
     return outcome;
 }
 
@@ -129,7 +136,57 @@ CCommandOutcome CCliSession::ListPortsCommand()
         listed.push_back(PortJson(port));
     }
     outcome.fields["ports"] = std::move(listed);
+    CJson controllers = CJson::array();
+    for (const CHciController& controller : ListHciControllers()) {
+        CControllerEntry entry {controller};
+        // The manufacturer only the chip tells; a controller that is down cannot.
+        if (controller.up) {
+            CSilentOperator silent;
+            CSilentProgress progress;
+            CLinkSettings link;
+            link.kind = LINK_USB;
+            link.controller = controller.index;
+            CControllerInfo info;
+            entry.identified = ReadControllerInfo(CProcedureContext {silent, progress, link}, info) ==
+                               ProcedureResult::Done;
+            entry.manufacturer = info.manufacturer;
+            if (entry.identified && entry.controller.address.empty())
+                entry.controller.address = LsbFirstAddressText(info.address);
+        }
+        outcome.output += ControllerListLine(entry) + "\n";
+        controllers.push_back(ControllerJson(entry));
+    }
+    outcome.fields["controllers"] = std::move(controllers);
     return outcome;
+}
+
+ProcedureResult CCliSession::ChooseController(CLinkSettings& link, std::string& reason)
+{
+    const std::vector<CHciController> controllers = ListHciControllers();
+    const CHciController* chosen = nullptr;
+    for (const CHciController& controller : controllers) {
+        if (m_options.hci >= 0 ? controller.index == m_options.hci : controller.up) {
+            chosen = &controller;
+            break;
+        }
+    }
+    if (m_options.hci >= 0 && chosen == nullptr) {
+        reason = "No Bluetooth controller has the index " + std::to_string(m_options.hci) +
+                 " (talvik-cli ports lists them)";
+        return ProcedureResult::Refused;
+    }
+    if (chosen != nullptr && !chosen->up) {
+        reason = "The Bluetooth controller " + chosen->name + " is down: bring it up first";
+        return ProcedureResult::Failed;
+    }
+    // Nothing listed: the link looks for itself, and says so when it finds none.
+    if (chosen == nullptr)
+        return ProcedureResult::Done;
+    link.controller = chosen->index;
+    m_writer.Line("USB link: " + ControllerWords(*chosen));
+    m_controller = {{"index", chosen->index}, {"name", chosen->name}, {"bus", chosen->bus},
+                    {"address", chosen->address}};
+    return ProcedureResult::Done;
 }
 
 ProcedureResult CCliSession::PrepareLink(CLinkSettings& link, std::string& reason)
@@ -142,6 +199,11 @@ ProcedureResult CCliSession::PrepareLink(CLinkSettings& link, std::string& reaso
     link.baud = m_options.baud;
     link.hardwareFlowControl = m_options.hardwareFlowControl;
     link.kind = m_options.bUsb ? LINK_USB : LINK_UART;
+    if (m_options.bUsb) {
+        const ProcedureResult chosen = ChooseController(link, reason);
+        if (chosen != ProcedureResult::Done)
+            return chosen;
+    }
     if (hasPort && !ResolvePortArgument(m_options.port, ListSystemPorts, link.port)) {
         reason = "No serial port is named " + m_options.port + " (talvik-cli ports lists them)";
         return ProcedureResult::Refused;

@@ -34,6 +34,8 @@ private:
     CCommandOutcome ListPortsCommand();
     // Fills the link settings; anything but Done (with a reason) ends the run before a command is sent.
     ProcedureResult PrepareLink(CLinkSettings& link, std::string& reason);
+    // --usb: the controller of --hci, or the first that is up, named on standard error.
+    ProcedureResult ChooseController(CLinkSettings& link, std::string& reason);
     // An end of the tool's own, before the command ran: the reason on standard error and in --json.
     CCommandOutcome EndWith(ProcedureResult result, const std::string& reason);
     // The files of the run that are one and the same; empty when none clash.
@@ -54,4 +56,5 @@ private:
     bool m_bTracing = false;
     std::unique_ptr<CSimChip> m_simChip;
     std::unique_ptr<CInProcessPortName> m_simPort; // the chip's name as a port, while it serves
+    CJson m_controller; // the USB controller taken, for --json
 };

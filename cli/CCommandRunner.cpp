@@ -8,6 +8,7 @@
 #include "cli/CTerminalProgress.h"
 #include "cli/CTerminalWriter.h"
 #include "link/CommandFailure.h"
+#include "procedures/ControllerInfo.h"
 #include "procedures/DumpEeprom.h"
 #include "procedures/RestoreDefaults.h"
 #include "procedures/TableCut.h"
@@ -105,6 +106,8 @@ CCommandOutcome CCommandRunner::RunCommand()
         return Pool();
     case CliCommand::PoolCreate:
         return CreatePool();
+    case CliCommand::Info:
+        return Info();
     case CliCommand::Ports:
     case CliCommand::Report:
         break;
@@ -128,10 +131,58 @@ CCommandOutcome CCommandRunner::Write(RangeTarget target)
 {
     CCommandOutcome outcome;
     outcome.result = WriteRange(m_ctx, target, m_options.address, m_options.length, m_options.data);
-    if (outcome.result == ProcedureResult::Done && m_options.bVerify && !m_ctx.StopAsked()) {
+    if (outcome.result == ProcedureResult::Failed)
+        outcome.fields["failedAt"] = "write";
+    // write-memory has no read-back; the EEPROM's is the default.
+    const bool readBack = target == RangeTarget::Eeprom && m_options.bVerify;
+    if (outcome.result == ProcedureResult::Done && readBack && !m_ctx.StopAsked()) {
         outcome.result = VerifyRange(m_ctx, target, m_options.address, m_options.length, m_options.data);
-        outcome.fields["verified"] = outcome.result == ProcedureResult::Done;
+        TellReadBack(outcome);
     }
+    return outcome;
+}
+
+void CCommandRunner::TellReadBack(CCommandOutcome& outcome) const
+{
+    outcome.fields["verified"] = outcome.result == ProcedureResult::Done;
+    if (outcome.result == ProcedureResult::Failed)
+        outcome.fields["failedAt"] = "read-back";
+    else if (outcome.result == ProcedureResult::Mismatch)
+        outcome.fields["failedAt"] = "compare";
+}
+
+CCommandOutcome CCommandRunner::Info()
+{
+    CCommandOutcome outcome;
+    CControllerInfo info;
+    outcome.result = ReadControllerInfo(m_ctx, info);
+    if (outcome.result != ProcedureResult::Done)
+        return outcome;
+    const auto versionText = [](int version) {
+        const std::string name = CoreVersionName(version);
+        return (name.empty() ? std::string("unknown") : name) + " (" + std::to_string(version) + ")";
+    };
+    const std::string company = CompanyName(info.manufacturer);
+    char identifier[16];
+    std::snprintf(identifier, sizeof identifier, "0x%04X", static_cast<unsigned>(info.manufacturer));
+    char revision[16];
+    std::snprintf(revision, sizeof revision, "0x%04X", static_cast<unsigned>(info.hciRevision));
+    char subversion[16];
+    std::snprintf(subversion, sizeof subversion, "0x%04X", static_cast<unsigned>(info.lmpSubversion));
+    const std::string address = LsbFirstAddressText(info.address);
+    outcome.output = "HCI version     " + versionText(info.hciVersion) + ", revision " + revision + "\n" +
+                     "LMP version     " + versionText(info.lmpVersion) + ", subversion " + subversion + "\n" +
+                     "Manufacturer    " + identifier + (company.empty() ? "" : " " + company) + "\n" +
+                     "Device address  " + address + "\n";
+    outcome.fields["hciVersion"] = info.hciVersion;
+    outcome.fields["hciVersionName"] = CoreVersionName(info.hciVersion);
+    outcome.fields["hciRevision"] = info.hciRevision;
+    outcome.fields["lmpVersion"] = info.lmpVersion;
+    outcome.fields["lmpVersionName"] = CoreVersionName(info.lmpVersion);
+    outcome.fields["lmpSubversion"] = info.lmpSubversion;
+    outcome.fields["manufacturer"] = info.manufacturer;
+    outcome.fields["manufacturerName"] = company;
+    outcome.fields["deviceAddress"] = address;
     return outcome;
 }
 
@@ -177,6 +228,8 @@ CCommandOutcome CCommandRunner::Verify()
     outcome.output += EndedLine(verify.resultText);
     outcome.fields["verdict"] = verify.verdict == VERDICT_PASS ? "Pass" : "Fail";
     outcome.fields["result"] = verify.resultText;
+    if (verify.verdict == VERDICT_PASS)
+        outcome.fields["deviceAddress"] = verify.deviceAddress;
     if (verify.mismatchAddress >= 0) {
         const std::uint8_t chip[1] = {verify.chipByte};
         outcome.fields["mismatch"] = {{"address", verify.mismatchAddress},
@@ -202,6 +255,8 @@ CCommandOutcome CCommandRunner::WriteTableFile()
     outcome.result = WriteTable(m_ctx, table, m_options.sizeIndex, nullptr, &written);
     if (outcome.result == ProcedureResult::Refused)
         return outcome;
+    if (outcome.result == ProcedureResult::Failed)
+        outcome.fields["failedAt"] = "write";
     outcome.fields["written"] = written;
     AddLeftOut(outcome, static_cast<int>(table.size()));
     if (m_ctx.StopAsked()) {
@@ -214,7 +269,7 @@ CCommandOutcome CCommandRunner::WriteTableFile()
     std::string resultText;
     m_progress.NameWork("verify", TABLE_UNITS_PER_BYTE);
     outcome.result = VerifyWrittenTable(m_ctx, table, m_options.sizeIndex, resultText);
-    outcome.fields["verified"] = outcome.result == ProcedureResult::Done;
+    TellReadBack(outcome);
     if (!resultText.empty())
         outcome.fields["result"] = resultText;
     // A difference was shown as a warning; a failed read back has no box of its own.

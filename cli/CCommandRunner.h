@@ -47,6 +47,9 @@ private:
     CCommandOutcome Program();
     CCommandOutcome Pool();
     CCommandOutcome CreatePool();
+    CCommandOutcome Info();
+    // "verified" and, when it failed, "failedAt" of a read-back after a write.
+    void TellReadBack(CCommandOutcome& outcome) const;
 
     // "writtenRanges" and the words for them, after a table write stopped on request.
     void TellWrittenRanges(CCommandOutcome& outcome, const std::string& table, int written) const;

@@ -9,7 +9,10 @@ namespace {
 constexpr auto REDRAW_INTERVAL = std::chrono::milliseconds(100);
 } // namespace
 
-CTerminalProgress::CTerminalProgress(CTerminalWriter& writer, bool draw) : m_writer(writer), m_bDraw(draw) {}
+CTerminalProgress::CTerminalProgress(CTerminalWriter& writer, bool draw, std::function<int()> columns)
+    : m_writer(writer), m_bDraw(draw), m_columns(std::move(columns))
+{
+}
 
 void CTerminalProgress::NameWork(const std::string& name, int unitsPerByte)
 {
@@ -57,5 +60,7 @@ void CTerminalProgress::Draw()
     const long long done = (static_cast<long long>(m_pos) - m_low) / per;
     const long long total = (static_cast<long long>(m_high) - m_low) / per;
     const double seconds = std::chrono::duration<double>(now - m_started).count();
-    m_writer.Bar(ProgressLine(m_work, done, total, seconds, bytes));
+    // The width is asked at every drawing, so a resized terminal is followed at the next one.
+    const int columns = m_columns ? m_columns() : 0;
+    m_writer.Bar(ProgressLine(m_work, done, total, seconds, bytes, columns), columns);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -14,7 +15,8 @@ class CTerminalWriter;
 // position are kept either way, since they alone tell how far a restore went.
 class CTerminalProgress : public CProgress {
 public:
-    CTerminalProgress(CTerminalWriter& writer, bool draw);
+    // columns answers the terminal's width at each drawing (0: unknown).
+    CTerminalProgress(CTerminalWriter& writer, bool draw, std::function<int()> columns = {});
 
     // Names the work that the next range measures. unitsPerByte: how many of
     // the procedure's units make one byte (two table characters do); 0 when
@@ -35,6 +37,7 @@ private:
 
     CTerminalWriter& m_writer;
     const bool m_bDraw;
+    const std::function<int()> m_columns;
     mutable std::mutex m_mutex;
     std::string m_work;
     int m_unitsPerByte = 1;

@@ -23,11 +23,18 @@ void CTerminalWriter::Prompt(const std::string& text)
     std::fflush(m_stream);
 }
 
-void CTerminalWriter::Bar(const std::string& text)
+void CTerminalWriter::Bar(const std::string& text, int columns)
 {
     std::lock_guard lock(m_mutex);
+    std::string line = text;
+    std::size_t blank = m_bBarShown ? m_barLength : 0;
+    if (columns > 1 && blank > static_cast<std::size_t>(columns - 1))
+        blank = static_cast<std::size_t>(columns - 1);
+    if (line.size() < blank)
+        line.append(blank - line.size(), ' ');
     std::fputc('\r', m_stream);
-    std::fputs(text.c_str(), m_stream);
+    std::fputs(line.c_str(), m_stream);
+    m_barLength = text.size();
     std::fflush(m_stream);
     m_bBarShown = true;
 }

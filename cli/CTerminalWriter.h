@@ -16,8 +16,9 @@ public:
     virtual void Line(const std::string& text);
     // Writes the text and leaves the line open (a question's prompt).
     virtual void Prompt(const std::string& text);
-    // Redraws the bar's line in place.
-    virtual void Bar(const std::string& text);
+    // Redraws the bar's line in place, blanking what is left of a longer one
+    // before it, within columns when the terminal's width is known.
+    virtual void Bar(const std::string& text, int columns = 0);
     // Ends the bar's line, if one is drawn.
     virtual void EndBar();
     // From now on lines are kept back instead of written (--quiet); prompts still go out.
@@ -31,6 +32,7 @@ private:
     std::FILE* m_stream;
     std::mutex m_mutex;
     bool m_bBarShown = false;
+    std::size_t m_barLength = 0;
     bool m_bHolding = false;
     std::string m_held;
 };

@@ -6,6 +6,7 @@ CJson OutcomeJson(ProcedureResult result, const std::vector<CTerminalOperator::M
                   const CJson& fields)
 {
     CJson object = CJson::object();
+    object["schema"] = JSON_SCHEMA;
     object["ok"] = result == ProcedureResult::Done;
     object["exit"] = static_cast<int>(result);
     CJson shown = CJson::array();

@@ -11,7 +11,10 @@
 // Keys stay in the order they are set, so the object reads like the run.
 using CJson = nlohmann::ordered_json;
 
-// The --json object: ok, exit, the messages shown, then the command's fields.
+// The version of the --json form (docs/cli.md says what a new one may change).
+constexpr int JSON_SCHEMA = 1;
+
+// The --json object: schema, ok, exit, the messages shown, then the command's fields.
 CJson OutcomeJson(ProcedureResult result, const std::vector<CTerminalOperator::Message>& messages,
                   const CJson& fields);
 

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     OpenMissingStandardDescriptors();
     CCliOptions options;
     int exitStatus = 0;
-    if (ParseCliOptions(argc, argv, options, exitStatus) == ParseOutcome::Exit)
+    if (ParseCliOptions(argc, argv, options, exitStatus, HelpColumns()) == ParseOutcome::Exit)
         return exitStatus;
     // SIGINT, SIGTERM and SIGHUP stop the run after the command on the line; a second SIGINT at once.
     CInterruptRequest interrupt;

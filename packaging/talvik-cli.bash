@@ -14,14 +14,25 @@ _talvik_cli_learn()
     _talvik_cli_options=() _talvik_cli_commands=()
     declare -gA _talvik_cli_value=() _talvik_cli_args=() _talvik_cli_flags=()
     _talvik_cli_speeds=() _talvik_cli_sizes=()
-    local line section= head name rest word
+    local line section= head name rest word current=
     while IFS= read -r line; do
         case $line in
         Options:) section=options; continue ;;
         Commands:) section=commands; continue ;;
         [A-Za-z]*) section=; continue ;;
         esac
-        # An entry's line; the lines that carry on its description are indented further.
+        # A line that carries on an entry (the help is wrapped): the rest of a
+        # command's synopsis, or more of an option's list of values.
+        if [[ $line =~ ^\ {3,}([^ ].*)$ ]]; then
+            rest=${BASH_REMATCH[1]}
+            if [[ $section == commands && -n $current && $rest == \[* ]]; then
+                _talvik_cli_synopsis "$current" "${rest%%  *}"
+            elif [[ $section == options ]]; then
+                _talvik_cli_values "$current" "$rest"
+            fi
+            continue
+        fi
+        # An entry's line.
         [[ $line =~ ^\ \ ([^ ].*)$ ]] || continue
         # The first column, up to the gap before the description.
         head=${BASH_REMATCH[1]%%  *}
@@ -29,35 +40,62 @@ _talvik_cli_learn()
         read -r name word <<<"$head"
         if [[ $section == options ]]; then
             name=${name#-?,}
+            current=
             [[ $name == --* ]] || continue
+            current=$name
             _talvik_cli_options+=("$name")
             # An option with a value shows its name (PORT, N, [=IMAGE]) after it.
             [[ -n $word ]] && _talvik_cli_value[$name]=$word
-            case $name in
-            --baud) for word in $rest; do [[ $word =~ ^[0-9]{3,}$ ]] && _talvik_cli_speeds+=("$word"); done ;;
-            --size) for word in $rest; do [[ $word =~ ^[0-9]+K$ ]] && _talvik_cli_sizes+=("$word"); done ;;
-            esac
+            _talvik_cli_values "$name" "$rest"
         elif [[ $section == commands ]]; then
+            current=$name
             _talvik_cli_commands+=("$name")
-            local args= flags= flag=
-            for word in ${head#"$name"}; do
-                if [[ $word == \[--* ]]; then
-                    # "[--verify]", or "[--table" "FILE]" for an option with a value.
-                    word=${word#[}
-                    flag=${word%]}
-                    flags+=" $flag"
-                elif [[ -n $flag && $word == *\] ]]; then
-                    _talvik_cli_value[$flag]=${word%]}
-                else
-                    args+=" $word"
-                fi
-                [[ $word == *\] ]] && flag=
-            done
-            _talvik_cli_args[$name]=$args
-            _talvik_cli_flags[$name]=$flags
+            _talvik_cli_args[$name]=
+            _talvik_cli_flags[$name]=
+            _talvik_cli_synopsis "$name" "${head#"$name"}"
         fi
     done <<<"$help"
     _talvik_cli_learnt=$program
+}
+
+# The speeds of --baud and the size names of --size, wherever their description lists them.
+_talvik_cli_values()
+{
+    local word
+    case $1 in
+    --baud) for word in $2; do [[ $word =~ ^[0-9]{3,}$ ]] && _talvik_cli_speeds+=("$word"); done ;;
+    --size) for word in $2; do [[ $word =~ ^[0-9]+K$ ]] && _talvik_cli_sizes+=("$word"); done ;;
+    esac
+}
+
+# A command's arguments and flags from (part of) its synopsis.
+_talvik_cli_synopsis()
+{
+    local command=$1 word flag=
+    for word in $2; do
+        if [[ $word == \[--* ]]; then
+            # "[--verify]", or "[--table" "FILE]" for an option with a value.
+            word=${word#[}
+            flag=${word%]}
+            _talvik_cli_flags[$command]+=" $flag"
+        elif [[ -n $flag && $word == *\] ]]; then
+            _talvik_cli_value[$flag]=${word%]}
+        else
+            _talvik_cli_args[$command]+=" $word"
+        fi
+        [[ $word == *\] ]] && flag=
+    done
+}
+
+# Words of the list that begin with the typed text, in any case: the tool takes any case.
+_talvik_cli_any_case()
+{
+    local typed=${1,,} word
+    shift
+    COMPREPLY=()
+    for word in "$@"; do
+        [[ ${word,,} == "$typed"* ]] && COMPREPLY+=("$word")
+    done
 }
 
 _talvik_cli_files()
@@ -95,12 +133,20 @@ _talvik_cli()
                 _talvik_cli_files "$cur"
             else
                 # Each line's name; what follows a tab describes a USB adapter.
-                local ports= port
+                # A Bluetooth controller's line ("--hci N") names no port.
+                local ports=() port
                 while IFS=$'\t' read -r port _; do
-                    ports+=" $port"
+                    [[ -n $port && $port != -* && $port != *' '* ]] && ports+=("$port")
                 done < <("$program" ports 2>/dev/null)
-                COMPREPLY=($(compgen -W "$ports" -- "$cur"))
+                _talvik_cli_any_case "$cur" "${ports[@]}"
             fi
+            ;;
+        --hci)
+            local indices=() port
+            while IFS=$'\t' read -r port _; do
+                [[ $port == "--hci "* ]] && indices+=("${port#--hci }")
+            done < <("$program" ports 2>/dev/null)
+            COMPREPLY=($(compgen -W "${indices[*]}" -- "$cur"))
             ;;
         *) _talvik_cli_files "$cur" ;;
         esac
@@ -132,6 +178,13 @@ _talvik_cli()
     fi
     if [[ -z $command ]]; then
         COMPREPLY=($(compgen -W "${_talvik_cli_commands[*]}" -- "$cur"))
+        return 0
+    fi
+
+    # "pool create URI ...": the word where POOL goes may name the subcommand.
+    if [[ $command == pool && $given == 0 ]]; then
+        _talvik_cli_files "$cur"
+        COMPREPLY=($(compgen -W create -- "$cur") "${COMPREPLY[@]}")
         return 0
     fi
 

@@ -34,6 +34,10 @@ struct CProcedureContext {
     const CInterruptRequest* interrupt = nullptr;
     // Where a failed command's cause is left for the front end (--json); may be absent.
     CCommandFailure* failure = nullptr;
+    // The front end reads back and compares what this procedure writes (the
+    // command line's default after write-table and write-eeprom), so a write
+    // that went wrong is caught by that comparison as well.
+    bool readBackFollows = false;
 
     // A fresh connection for the current link settings.
     std::unique_ptr<CVendorDevice> CreateDevice() const;

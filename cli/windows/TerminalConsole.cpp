@@ -35,3 +35,12 @@ bool WaitForInput(std::FILE* stream, int timeoutMs)
         return true;
     return WaitForSingleObject(handle, static_cast<DWORD>(timeoutMs)) != WAIT_TIMEOUT;
 }
+
+int TerminalColumns(std::FILE* stream)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    CONSOLE_SCREEN_BUFFER_INFO info {};
+    if (handle == INVALID_HANDLE_VALUE || GetConsoleScreenBufferInfo(handle, &info) == 0)
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}

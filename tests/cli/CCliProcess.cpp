@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,7 +35,7 @@ bool OpenPipe(CChannel& channel, bool childReads)
     return true;
 }
 
-bool OpenTerminal(CChannel& channel)
+bool OpenTerminal(CChannel& channel, int columns = 0)
 {
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
@@ -48,6 +49,12 @@ bool OpenTerminal(CChannel& channel)
     cfmakeraw(&settings);
     settings.c_lflag |= ICANON; // an answer is read as a line
     tcsetattr(slave, TCSANOW, &settings);
+    if (columns > 0) {
+        winsize size {};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(columns);
+        ioctl(slave, TIOCSWINSZ, &size);
+    }
     channel.child = slave;
     channel.test = master;
     return true;
@@ -81,7 +88,7 @@ CCliResult RunCli(const std::vector<std::string>& arguments, const CCliStreams& 
     CChannel output;
     CChannel error;
     bool opened = (streams.bInputTerminal ? OpenTerminal(input) : OpenPipe(input, true)) &&
-                  (streams.bErrorTerminal ? OpenTerminal(error) : OpenPipe(error, false));
+                  (streams.bErrorTerminal ? OpenTerminal(error, streams.terminalColumns) : OpenPipe(error, false));
     if (streams.outputPath.empty()) {
         opened = opened && OpenPipe(output, false);
     } else {

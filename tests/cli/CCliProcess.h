@@ -15,6 +15,7 @@ struct CCliStreams {
     std::string input;           // written to standard input, which is then closed
     bool bInputTerminal = false; // standard input is a terminal instead of a pipe
     bool bErrorTerminal = false; // standard error is a terminal instead of a pipe
+    int terminalColumns = 0;     // the terminal's width when above 0 (a new terminal has none)
     int killAfterMs = -1;        // ended with SIGKILL this long after its start (-1: never)
     std::string folder;          // the working folder; empty: the test's own
     std::string outputPath;      // standard output opened on this file instead of a pipe

@@ -44,9 +44,15 @@ const CInterfaceCase INTERFACE_CASES[] = {
      "01020AFF\n", "", {"29FC03001004"}, 1},
     {"ReadAtFourMegabaud", {"--baud", "4000000", "read-eeprom", "0010", "04"}, 0, "01020AFF\n", "",
      {"29FC03001004"}, 1},
+    // The command line reads a write back by default.
     {"WriteEepromPadsOddData", {"write-eeprom", "0020", "02", "abc"}, 0, "", "Write EEPROM OK!\n",
-     {"27FC050020020ABC"}, 1},
-    {"WriteEepromOfZeroBytes", {"write-eeprom", "0", "00", ""}, 0, "", "Write EEPROM OK!\n", {"27FC03000000"}, 1},
+     {"27FC050020020ABC", "29FC03002002"}, 2},
+    {"WriteEepromOfZeroBytes", {"write-eeprom", "0", "00", ""}, 0, "", "Write EEPROM OK!\n",
+     {"27FC03000000", "29FC03000000"}, 2},
+    {"WriteEepromWithoutReadBack", {"write-eeprom", "--no-verify", "0020", "02", "abc"}, 0, "",
+     "Write EEPROM OK!\n", {"27FC050020020ABC"}, 1},
+    {"WriteEepromVerifyAndNoVerifyTogether", {"write-eeprom", "--verify", "--no-verify", "0020", "01", "ab"}, 2, "",
+     ANY_TEXT, {}, 0},
     {"WriteEepromVerifyReadsBack", {"write-eeprom", "--verify", "0030", "01", "5A"}, 0, "", "Write EEPROM OK!\n",
      {"27FC040030015A", "29FC03003001"}, 2},
     {"WriteMemory", {"write-memory", "5E00", "01", "7f"}, 0, "", "Write Xmemory OK!\n", {"0AFC045E00017F"}, 1},
@@ -88,7 +94,16 @@ const CInterfaceCase INTERFACE_CASES[] = {
     {"SizeNotInTheList", {"--size", "3K", "dump", "x.txt"}, 2, "", ANY_TEXT, {}, 0},
     {"SizeGivenAsAListIndex", {"--size", "4", "dump", "x.txt"}, 2, "", ANY_TEXT, {}, 0},
     {"RestoreOfAnotherSize", {"--yes", "restore-defaults", "256"}, 2, "", ANY_TEXT, {}, 0},
-    {"UnknownCommand", {"erase-all"}, 2, "", ANY_TEXT, {}, 0},
+    {"UnknownCommand", {"erase-all"}, 2, "",
+     "Unknown command erase-all; talvik-cli --help lists the commands\nRun with --help for more information.\n", {},
+     0},
+    {"MistypedCommandNamesTheNearest", {"reed-eeprom", "0", "1"}, 2, "",
+     "Unknown command reed-eeprom; did you mean read-eeprom?\nRun with --help for more information.\n", {}, 0},
+    {"MistypedCommandBehindOptions", {"--size", "1K", "--yes", "wirte-table", "t.txt"}, 2, "",
+     "Unknown command wirte-table; did you mean write-table?\nRun with --help for more information.\n", {}, 0},
+    {"MistypedCommandInAnotherCase", {"DUMP", "x.txt"}, 2, "",
+     "Unknown command DUMP; did you mean dump?\nRun with --help for more information.\n", {}, 0},
+    {"ControllerWithoutUsb", {"--hci", "0", "read-eeprom", "0", "01"}, 2, "", ANY_TEXT, {}, 0},
     // Numbers are decimal digits, compared as written.
     {"SpeedInHex", {"--baud", "0xE1000", "read-eeprom", "0", "01"}, 2, "",
      "--baud: one of 921600 460800 230400 115200 57600 38400 28800 19200 14400 9600 4800 2400 1000000 1500000 2000000 3000000 4000000, written in decimal digits; \"0xE1000\" is none of them\nRun with --help for more information.\n", {}, 0},
@@ -99,7 +114,7 @@ const CInterfaceCase INTERFACE_CASES[] = {
     {"SpeedWithALeadingZero", {"--baud", "0115200", "read-eeprom", "0", "01"}, 2, "",
      "--baud: one of 921600 460800 230400 115200 57600 38400 28800 19200 14400 9600 4800 2400 1000000 1500000 2000000 3000000 4000000, written in decimal digits; \"0115200\" is none of them\nRun with --help for more information.\n", {}, 0},
     {"NegativeSpeedSaysWhatItTakes", {"--baud", "-1", "read-eeprom", "0", "01"}, 2, "",
-     "--baud: \"-1\" is no value it takes; it takes the serial speed (default 115200): the window's twelve "
+     "--baud: \"-1\" is no value it takes; it takes the serial speed (default 115200, or TALVIK_BAUD when set): the window's twelve "
      "speeds, then the faster ones, refused when the adapter cannot make them: 921600 460800 230400 115200 57600 "
      "38400 28800 19200 14400 9600 4800 2400 1000000 1500000 2000000 3000000 4000000\nRun with --help for more "
      "information.\n", {}, 0},

@@ -26,6 +26,7 @@ protected:
         EXPECT_FALSE(object.is_discarded()) << result.out;
         if (object.is_discarded())
             return json::object();
+        EXPECT_EQ(object["schema"], 1);
         EXPECT_EQ(object["ok"], expectedExit == 0);
         EXPECT_EQ(object["exit"], expectedExit);
         EXPECT_TRUE(object["messages"].is_array());
@@ -64,6 +65,7 @@ TEST_F(CliJsonTest, VerifyMatchGivesPassAndTheMatchText)
     const json object = RunJson({"verify", Folder().Write("t.txt", "0000 01 02 03 04 05 06\n")}, 0);
     EXPECT_EQ(object["verdict"], "Pass");
     EXPECT_EQ(object["result"], "E2PROM Table Match! \nAddress = 06:05:04:03:02:01\n");
+    EXPECT_EQ(object["deviceAddress"], "06:05:04:03:02:01");
     EXPECT_FALSE(object.contains("mismatch"));
 }
 
@@ -103,6 +105,73 @@ TEST_F(CliJsonTest, RefusalsAndDeclinesAreNotOk)
     EXPECT_EQ(declined["messages"][0]["answer"], "no");
     EXPECT_EQ(declined["messages"][0]["caption"], "Clear E2PROM");
     EXPECT_TRUE(CommandsHex().empty());
+}
+
+TEST_F(CliJsonTest, InfoGivesWhatTheChipSaysOfItself)
+{
+    Chip().SetEeprom(0, {0xC1, 0xFF, 0xEE, 0x12, 0x34, 0x56});
+    const json object = RunJson({"info"}, 0);
+    EXPECT_EQ(object["hciVersion"], 6);
+    EXPECT_EQ(object["hciVersionName"], "4.0");
+    EXPECT_EQ(object["lmpVersion"], 6);
+    EXPECT_EQ(object["lmpVersionName"], "4.0");
+    EXPECT_EQ(object["hciRevision"], 0);
+    EXPECT_EQ(object["lmpSubversion"], 0);
+    EXPECT_EQ(object["manufacturer"], 0xFFFF);
+    EXPECT_TRUE(object["manufacturerName"].is_string());
+    EXPECT_EQ(object["deviceAddress"], "56:34:12:EE:FF:C1");
+    EXPECT_TRUE(CommandsHex().empty()) << "no vendor command is sent";
+}
+
+// A write that failed, a read-back that failed and a read-back that differed
+// are told apart by the exit status and by failedAt.
+TEST_F(CliJsonTest, WritesTellAFailedWriteFromAFailedComparison)
+{
+    enum class Fault { None, RefuseWrite, RefuseRead, CorruptRead };
+    struct Case {
+        const char* name;
+        Fault fault;
+        std::vector<std::string> arguments;
+        int exit;
+        const char* failedAt; // nullptr: no such field
+        int verified;         // -1: no such field, else 0 (false) or 1 (true)
+    };
+    const std::string table = Folder().Write("t.txt", "0000 11 22\n");
+    const Case cases[] = {
+        {"EepromWritten", Fault::None, {"write-eeprom", "0", "01", "11"}, 0, nullptr, 1},
+        {"EepromWriteFails", Fault::RefuseWrite, {"write-eeprom", "0", "01", "11"}, 1, "write", -1},
+        {"EepromReadBackFails", Fault::RefuseRead, {"write-eeprom", "0", "01", "11"}, 1, "read-back", 0},
+        {"EepromReadBackDiffers", Fault::CorruptRead, {"write-eeprom", "0", "01", "11"}, 3, "compare", 0},
+        {"EepromNoVerify", Fault::RefuseRead, {"write-eeprom", "--no-verify", "0", "01", "11"}, 0, nullptr, -1},
+        {"TableWritten", Fault::None, {"--yes", "write-table", table}, 0, nullptr, 1},
+        {"TableWriteFails", Fault::RefuseWrite, {"--yes", "write-table", table}, 1, "write", -1},
+        {"TableReadBackFails", Fault::RefuseRead, {"--yes", "write-table", table}, 1, "read-back", 0},
+        {"TableReadBackDiffers", Fault::CorruptRead, {"--yes", "write-table", table}, 3, "compare", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chip().ClearFaults();
+        SimFault fault;
+        fault.kind = SimFault::Kind::Status;
+        fault.opcode = c.fault == Fault::RefuseWrite ? 0xFC27 : 0xFC29;
+        if (c.fault == Fault::CorruptRead) {
+            // The first data byte of the read's answer: H4 indicator, event header, status, three echo bytes.
+            fault.kind = SimFault::Kind::Garbage;
+            fault.garbage = {0xEE};
+            fault.garbageOffset = 10;
+        }
+        if (c.fault != Fault::None)
+            Chip().AddFault(fault);
+        const json object = RunJson(c.arguments, c.exit);
+        if (c.failedAt == nullptr)
+            EXPECT_FALSE(object.contains("failedAt")) << object.dump();
+        else
+            EXPECT_EQ(object["failedAt"], c.failedAt) << object.dump();
+        if (c.verified < 0)
+            EXPECT_FALSE(object.contains("verified")) << object.dump();
+        else
+            EXPECT_EQ(object["verified"], c.verified == 1) << object.dump();
+    }
 }
 
 TEST_F(CliJsonTest, ErrorBoxKeepsItsCaption)

@@ -28,6 +28,28 @@ TEST(CliRunTest, HelpDocumentsEveryOptionAndCommand)
     EXPECT_NE(RunCli({"verify", "--help"}).out.find("--all"), std::string::npos);
 }
 
+// Without a terminal the help is wrapped to 80 columns, for every command and
+// the manual page made from it; no word is lost in the wrapping.
+TEST(CliRunTest, HelpFitsEightyColumnsWhenNoTerminalShowsIt)
+{
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string> {"--help"}, {"program", "--help"}, {"write-table", "--help"},
+          {"pool", "create", "--help"}, {"info", "--help"}}) {
+        const CCliResult result = RunCli(arguments);
+        EXPECT_EQ(result.exitStatus, 0);
+        std::size_t start = 0;
+        while (start < result.out.size()) {
+            const std::size_t end = result.out.find('\n', start);
+            const std::string line = result.out.substr(start, end - start);
+            EXPECT_LE(line.size(), 80u) << arguments[0] << ": " << line;
+            start = end == std::string::npos ? result.out.size() : end + 1;
+        }
+    }
+    const CCliResult help = RunCli({"--help"});
+    for (const char* word : {"4000000", "64K", "TALVIK_PORT", "TALVIK_BAUD", "--hci N", "info", "[--no-verify]"})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
 TEST(CliRunTest, VersionPrintsTheVersionAndTheBuildStamp)
 {
     const CCliResult result = RunCli({"--version"});
@@ -50,9 +72,29 @@ TEST(CliRunTest, PortsNeedsNoLink)
     const CCliResult result = RunCli({"ports"});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
-    // Names as the window's list shows them: upper case, one per line.
-    for (char c : result.out)
-        EXPECT_FALSE(c >= 'a' && c <= 'z') << result.out;
+    // Names as the window's list shows them: upper case, one per line; a
+    // Bluetooth controller's line begins with what --hci takes.
+    std::size_t start = 0;
+    while (start < result.out.size()) {
+        const std::size_t end = result.out.find('\n', start);
+        const std::string name = result.out.substr(start, std::min(end, result.out.find('\t', start)) - start);
+        if (name.rfind("--hci ", 0) != 0) {
+            for (char c : name)
+                EXPECT_FALSE(c >= 'a' && c <= 'z') << result.out;
+        }
+        start = end == std::string::npos ? result.out.size() : end + 1;
+    }
+    const CCliResult json = RunCli({"--json", "ports"});
+    EXPECT_NE(json.out.find("\"controllers\":["), std::string::npos) << json.out;
+}
+
+TEST(CliRunTest, UsbControllerThatIsNotThereIsRefused)
+{
+    // No machine of the test runs has 200 controllers.
+    const CCliResult result = RunCli({"--usb", "--hci", "200", "read-eeprom", "0", "01"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "No Bluetooth controller has the index 200 (talvik-cli ports lists them)\n");
+    EXPECT_EQ(RunCli({"--usb", "--hci", "255", "info"}).exitStatus, 2);
 }
 
 TEST(CliRunTest, PortNameThatNoPortHasIsRefused)
@@ -136,6 +178,71 @@ TEST_F(CliTerminalTest, BarIsDrawnOnlyOnATerminal)
 
     const CCliResult piped = RunOnChip({"--size", "4K", "dump", path});
     EXPECT_EQ(piped.err, path + " is saved successfully!\n");
+}
+
+class CliEnvironmentTest : public CCliTest {
+protected:
+    CCliResult RunWith(const std::vector<std::string>& environment, const std::vector<std::string>& arguments)
+    {
+        CCliStreams streams;
+        streams.wrapper = {"/usr/bin/env"};
+        streams.wrapper.insert(streams.wrapper.end(), environment.begin(), environment.end());
+        return RunCli(arguments, streams);
+    }
+};
+
+// TALVIK_PORT and TALVIK_BAUD stand in for what the command line leaves out, never over it.
+TEST_F(CliEnvironmentTest, PortAndSpeedComeFromTheEnvironmentWhenNotGiven)
+{
+    Chip().SetEeprom(0x0010, {0x5A});
+    const struct {
+        const char* name;
+        std::vector<std::string> environment;
+        std::vector<std::string> arguments;
+        int exit;
+        const char* out;
+    } cases[] = {
+        {"PortFromTheEnvironment", {"TALVIK_PORT=" + Port()}, {"read-eeprom", "10", "1"}, 0, "5A\n"},
+        {"SpeedFromTheEnvironment", {"TALVIK_PORT=" + Port(), "TALVIK_BAUD=921600"}, {"read-eeprom", "10", "1"}, 0,
+         "5A\n"},
+        {"PortOnTheCommandLineWins", {"TALVIK_PORT=/dev/talvik-no-such-port"},
+         {"--port", Port(), "read-eeprom", "10", "1"}, 0, "5A\n"},
+        {"SimulateWinsOverTheEnvironment", {"TALVIK_PORT=/dev/talvik-no-such-port"},
+         {"--simulate", "read-eeprom", "0", "1"}, 0, "C0\n"},
+        {"SpeedOnTheCommandLineWins", {"TALVIK_PORT=" + Port(), "TALVIK_BAUD=12"},
+         {"--baud", "115200", "read-eeprom", "10", "1"}, 0, "5A\n"},
+        {"SpeedTheToolDoesNotTake", {"TALVIK_PORT=" + Port(), "TALVIK_BAUD=0x400"}, {"read-eeprom", "10", "1"}, 2, ""},
+        {"EmptyPortIsNone", {"TALVIK_PORT="}, {"read-eeprom", "10", "1"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        const CCliResult result = RunWith(c.environment, c.arguments);
+        EXPECT_EQ(result.exitStatus, c.exit) << c.name << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << c.name;
+    }
+    const CCliResult speed = RunWith({"TALVIK_PORT=" + Port(), "TALVIK_BAUD=0x400"}, {"read-eeprom", "10", "1"});
+    EXPECT_EQ(speed.err.rfind("TALVIK_BAUD: one of 921600", 0), 0u) << speed.err;
+}
+
+// Each drawing fits the terminal's width with its last column free, so none wraps into a broken line.
+TEST_F(CliTerminalTest, BarFitsTheTerminalsWidth)
+{
+    const std::string path = Folder().Path("dump.txt");
+    for (int columns : {40, 60, 132}) {
+        CCliStreams terminal;
+        terminal.bErrorTerminal = true;
+        terminal.terminalColumns = columns;
+        const CCliResult drawn = RunOnChip({"--size", "4K", "dump", path}, terminal);
+        EXPECT_EQ(drawn.exitStatus, 0);
+        std::size_t start = drawn.err.find('\r');
+        ASSERT_NE(start, std::string::npos) << drawn.err;
+        while (start != std::string::npos) {
+            const std::size_t end = drawn.err.find_first_of("\r\n", start + 1);
+            const std::string line = drawn.err.substr(start + 1, end - start - 1);
+            EXPECT_LE(line.size(), static_cast<std::size_t>(columns - 1)) << columns << ": " << line;
+            EXPECT_NE(line.find("dump 4K"), std::string::npos) << line;
+            start = drawn.err.find('\r', start + 1);
+        }
+    }
 }
 
 TEST_F(CliTerminalTest, TableWriteWithVerifyShowsBothPhasesByName)

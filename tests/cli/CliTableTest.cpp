@@ -79,13 +79,14 @@ TEST_F(CliTableTest, TableOfTheWrongFormatIsRefusedWithTheReadersBoxes)
 
 TEST_F(CliTableTest, WriteTableAsksThenWritesTheRunsTheTableSets)
 {
-    const CCliResult result = RunOnChip({"--yes", "write-table", Table("0000 11 22 ** 44\n")});
+    const CCliResult result = RunOnChip({"--yes", "write-table", "--no-verify", Table("0000 11 22 ** 44\n")});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, WRITE_QUESTION + "y\nWrite Table OK!\n");
     EXPECT_EQ(CommandsHex(), std::vector<std::string>({"27FC050000021122", "27FC0400030144"}));
     EXPECT_EQ(HexOf(Chip().Eeprom(0, 5)), "1122024404"); // the "**" byte left as it was
 }
+
 
 // A chip that sends each answer again, on its own just ahead of its next answer,
 // and refuses the last run: the repeated success is not taken for that run's.
@@ -115,11 +116,19 @@ TEST_F(CliTableTest, WriteTableWithoutAnAnswerSendsNothing)
     EXPECT_TRUE(CommandsHex().empty());
 }
 
+// The read-back is the command line's default; --verify asks for it by name.
 TEST_F(CliTableTest, WriteTableVerifyReadsBackTheTableAsVerifyDoes)
 {
-    const CCliResult result = RunOnChip({"--yes", "write-table", "--verify", Table("0000 11 22 ** 44\n")});
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(CommandsHex(), std::vector<std::string>({"27FC050000021122", "27FC0400030144", "29FC03000004"}));
+    const std::string table = Table("0000 11 22 ** 44\n");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string> {"--yes", "write-table", "--verify", table},
+          std::vector<std::string> {"--yes", "write-table", table}}) {
+        Chip().ClearCommands();
+        const CCliResult result = RunOnChip(arguments);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(CommandsHex(), std::vector<std::string>({"27FC050000021122", "27FC0400030144", "29FC03000004"}))
+            << arguments.size();
+    }
 }
 
 // "A*" is written as A0, yet no verification may call it a match: both say so alike.
