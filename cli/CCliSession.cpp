@@ -1,5 +1,6 @@
 #include "cli/CCliSession.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "cli/PortListing.h"
@@ -9,6 +10,8 @@
 #include "procedures/ControllerInfo.h"
 #include "ports/CPortSource.h"
 #include "cli/FieldChecks.h"
+#include "production/CFilePool.h"
+#include "production/CPostgresPool.h"
 #include "tablefile/SameFile.h"
 #include "operator/InterruptSignals.h"
 #include "cli/Terminal.h"
@@ -252,6 +255,16 @@ std::string CCliSession::FilesThatClash() const
             files.emplace_back("the address pool", m_options.poolPath);
         if (!m_options.logPath.empty())
             files.emplace_back("the record log", m_options.logPath);
+    }
+    // The pool's own files (its state, its lock, a temporary of the state) are the tool's alone.
+    const bool filePool = m_options.command == CliCommand::Program && !m_options.poolPath.empty() &&
+                          !CPostgresPool::IsUri(m_options.poolPath);
+    for (const auto& [what, path] : files) {
+        if (filePool && path == m_options.poolPath)
+            continue;
+        if (filePool ? CFilePool::IsOwnFile(m_options.poolPath, path) : IsAddressPoolFile(path))
+            return static_cast<char>(std::toupper(static_cast<unsigned char>(what[0]))) + what.substr(1) + " " + path +
+                   " is a file the address pool keeps (its state or its lock): nothing was done";
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         for (std::size_t j = i + 1; j < files.size(); ++j) {

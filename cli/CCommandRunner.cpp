@@ -1,6 +1,7 @@
 #include "cli/CCommandRunner.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "cli/CTerminalProgress.h"
 #include "cli/CTerminalWriter.h"
 #include "link/CommandFailure.h"
+#include "operator/InterruptSignals.h"
 #include "procedures/ControllerInfo.h"
 #include "procedures/DumpEeprom.h"
 #include "procedures/RestoreDefaults.h"
@@ -363,7 +365,7 @@ CCommandOutcome CCommandRunner::Program()
 {
     std::unique_ptr<CAddressPool> pool;
     if (!m_options.poolPath.empty())
-        pool = OpenAddressPool(m_options.poolPath);
+        pool = OpenAddressPool(m_options.poolPath, PoolLockWait());
     CCommandOutcome traceRefused;
     bool traceFailed = false;
     const CProgramRequest request{m_options.tablePath, m_options.sizeIndex, pool.get(),     m_options.nameTemplate,
@@ -371,7 +373,8 @@ CCommandOutcome CCommandRunner::Program()
                                   [this, &traceRefused, &traceFailed] {
                                       traceFailed = !StartTrace(traceRefused);
                                       return !traceFailed;
-                                  }};
+                                  },
+                                  [this](const std::string& line) { return OutputAtOnce(line); }};
     CUnitRecord record;
     CCommandOutcome outcome;
     m_progress.NameWork("program", 1);
@@ -388,6 +391,22 @@ CCommandOutcome CCommandRunner::Program()
     return outcome;
 }
 
+CLockWait CCommandRunner::PoolLockWait()
+{
+    return {[this] { return m_ctx.StopAsked(); },
+            [this] { m_ctx.op.Plain("Waiting for the pool's lock, held by another station\u2026"); }};
+}
+
+// Built before it is needed: an immediate stop may build nothing.
+std::string CCommandRunner::OutputAtOnce(const std::string& line) const
+{
+    if (!m_options.bJson)
+        return line + "\n";
+    CJson fields = {{"interrupted", "SIGINT"}, {"exit", InterruptExitStatus(SIGINT)},
+                    {"error", "Interrupted again: ended at once"}, {"record", CJson::parse(line)}};
+    return OutcomeJson(ProcedureResult::Interrupted, {}, fields).dump() + "\n";
+}
+
 CCommandOutcome CCommandRunner::Pool()
 {
     CCommandOutcome outcome;
@@ -398,10 +417,10 @@ CCommandOutcome CCommandRunner::Pool()
     }
     CPoolStatus status;
     std::string error;
-    const auto pool = OpenAddressPool(m_options.poolPath);
+    const auto pool = OpenAddressPool(m_options.poolPath, PoolLockWait());
     if (!pool->Status(status, error)) {
         m_ctx.op.Error(error);
-        outcome.result = ProcedureResult::Failed;
+        outcome.result = m_ctx.StopAsked() ? ProcedureResult::Interrupted : ProcedureResult::Failed;
         outcome.fields["error"] = error;
         return outcome;
     }

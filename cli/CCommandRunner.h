@@ -8,6 +8,7 @@
 #include "cli/CliJson.h"
 #include "procedures/CProcedureContext.h"
 #include "procedures/FieldProcedures.h"
+#include "production/DurableFiles.h"
 
 class CTerminalProgress;
 class CTerminalWriter;
@@ -46,6 +47,8 @@ private:
     CCommandOutcome Clear();
     CCommandOutcome Program();
     CCommandOutcome Pool();
+    CLockWait PoolLockWait();
+    std::string OutputAtOnce(const std::string& line) const;
     CCommandOutcome CreatePool();
     CCommandOutcome Info();
     // "verified" and, when it failed, "failedAt" of a read-back after a write.

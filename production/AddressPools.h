@@ -4,7 +4,8 @@
 #include <string>
 
 #include "production/CAddressPool.h"
+#include "production/DurableFiles.h"
 
 // The pool that the --address-pool argument names: a PostgreSQL connection
-// URI (postgresql://...) or a pool file.
-std::unique_ptr<CAddressPool> OpenAddressPool(const std::string& where);
+// URI (postgresql://...) or a pool file, whose lock is waited for as wait says.
+std::unique_ptr<CAddressPool> OpenAddressPool(const std::string& where, const CLockWait& wait = {});

@@ -81,6 +81,18 @@ bool CheckNameTemplate(const std::string& nameTemplate, std::uint64_t maxSerial,
         error = "The name template is empty";
         return false;
     }
+    // A control character would go to the chip as it stands and show as nothing, or move the cursor.
+    const auto control = std::find_if(nameTemplate.begin(), nameTemplate.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+    if (control != nameTemplate.end()) {
+        char code[8];
+        std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(*control)));
+        error = std::string("The name template holds the control character ") + code +
+                " at byte " + std::to_string(control - nameTemplate.begin() + 1) + "; a device name takes none";
+        return false;
+    }
     std::size_t longest = 0;
     for (std::size_t i = 0; i < nameTemplate.size();) {
         const CField field = NextField(nameTemplate, i);
@@ -126,5 +138,5 @@ std::string ExpandNameTemplate(const std::string& nameTemplate, std::uint64_t se
             name += text;
         }
     }
-    return name.substr(0, DEVICE_NAME_SIZE);
+    return name;
 }

@@ -7,6 +7,7 @@
 
 #include "device/CVendorDevice.h"
 #include "operator/CProgress.h"
+#include "operator/ImmediateStop.h"
 #include "procedures/FieldProcedures.h"
 #include "procedures/InputChoices.h"
 #include "procedures/MismatchText.h"
@@ -38,6 +39,8 @@ public:
 
     // True once a command was not sent because the operator asked to stop.
     bool Stopped() const { return m_bStopped; }
+    // How many commands went to the chip so far.
+    int Sent() const { return m_sent; }
     // Looked at between two commands: once asked, nothing more is sent.
     bool Go()
     {
@@ -79,12 +82,20 @@ private:
 
     bool ReadOnce(int address, int n, std::uint8_t* response)
     {
-        return Go() && m_device.ReadEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(n), response);
+        return Send() && m_device.ReadEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(n), response);
     }
 
     bool WriteOnce(int address, int n, const std::uint8_t* bytes)
     {
-        return Go() && m_device.WriteEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(n), bytes);
+        return Send() && m_device.WriteEeprom(static_cast<std::uint16_t>(address), static_cast<std::uint8_t>(n), bytes);
+    }
+
+    bool Send()
+    {
+        if (!Go())
+            return false;
+        ++m_sent;
+        return true;
     }
 
     bool Retry(int& left)
@@ -102,6 +113,7 @@ private:
     const int m_retries;
     int& m_used;
     bool m_bStopped = false;
+    int m_sent = 0;
 };
 
 // What the unit must hold at the end: the bytes the table sets, then the
@@ -142,6 +154,9 @@ private:
     {
         return Finish(result, step, m_noted.TakeLast(fallback));
     }
+    // The record an immediate stop leaves while the unit is at step.
+    void PrepareImmediateStop(const char* step);
+    void EndRecordAs(const char* step, const std::string& message);
 
     CNotedOperator m_noted;
     const CProcedureContext m_ctx;
@@ -198,7 +213,8 @@ ProcedureResult CUnitRun::Prepare()
 
     if (m_request.pool) {
         if (!m_request.pool->Status(m_pool, error))
-            return Finish(ProcedureResult::Refused, unit_step::POOL, error);
+            return Finish(m_ctx.StopAsked() ? ProcedureResult::Interrupted : ProcedureResult::Refused,
+                          unit_step::POOL, error);
         if (m_pool.Left() == 0)
             return Finish(ProcedureResult::Refused, unit_step::POOL, "The address pool is exhausted");
     }
@@ -225,6 +241,7 @@ ProcedureResult CUnitRun::Program()
         expected.Put(run.address, run.bytes, run.size);
         return true;
     });
+    PrepareImmediateStop(unit_step::READ_ADDRESS);
     const int checked = std::max({n / 2, DEVICE_ADDRESS_BYTES, m_request.nameTemplate.empty() ? 0 : NAME_END});
     const int work = n / 2 + DEVICE_ADDRESS_BYTES + DEVICE_NAME_SIZE + checked;
     m_ctx.progress.SetRange(0, work);
@@ -251,6 +268,7 @@ ProcedureResult CUnitRun::Program()
             found[i] = expected.bytes[static_cast<std::size_t>(i)];
     }
 
+    PrepareImmediateStop(unit_step::WRITE_TABLE);
     int failedAt = -1;
     ForEachTableRun(m_table.data(), n, [&](const CTableRun& run, int) {
         if (!commands.Write(run.address, run.size, run.bytes)) {
@@ -273,15 +291,33 @@ ProcedureResult CUnitRun::Program()
         if (!commands.Go())
             return failAt(unit_step::POOL, {});
         if (!m_request.pool->Take(claim, m_grant, error))
-            return Finish(ProcedureResult::Failed, unit_step::POOL, error);
+            return Finish(m_ctx.StopAsked() ? ProcedureResult::Interrupted : ProcedureResult::Failed, unit_step::POOL,
+                          error);
         m_granted = true;
         address = m_grant.address;
         m_record.serial = m_grant.serial;
-        // From here on the unit owns this address, whatever happens next.
+        // From here on the unit owns this address, whatever happens next; until
+        // it is sent, the record says it went unused.
         m_record.addressAfter = DeviceAddressText(address);
+        m_record.addressUnused = true;
+    }
+    // The serial number is known only now: a block lengthened since the check may give a longer name.
+    if (!m_request.nameTemplate.empty()) {
+        const std::string name = ExpandNameTemplate(m_request.nameTemplate, m_grant.serial, address);
+        if (name.size() > static_cast<std::size_t>(DEVICE_NAME_SIZE))
+            return Finish(ProcedureResult::Failed, unit_step::NAME,
+                          "The name \"" + name + "\" of serial number " + std::to_string(m_grant.serial) + " is " +
+                              std::to_string(name.size()) + " bytes; a device name holds " +
+                              std::to_string(DEVICE_NAME_SIZE) + ", so nothing more was sent");
+    }
+    if (m_granted) {
         std::uint8_t bytes[DEVICE_ADDRESS_BYTES];
         DeviceAddressToEeprom(address, bytes);
-        if (!commands.Write(0, DEVICE_ADDRESS_BYTES, bytes))
+        const int sentBefore = commands.Sent();
+        PrepareImmediateStop(unit_step::WRITE_ADDRESS);
+        const bool written = commands.Write(0, DEVICE_ADDRESS_BYTES, bytes);
+        m_record.addressUnused = commands.Sent() == sentBefore;
+        if (!written)
             return failAt(unit_step::WRITE_ADDRESS, "Write EEPROM Fail!");
         expected.Put(0, bytes, DEVICE_ADDRESS_BYTES);
     }
@@ -292,6 +328,7 @@ ProcedureResult CUnitRun::Program()
         m_record.name = ExpandNameTemplate(m_request.nameTemplate, m_grant.serial, address);
         std::uint8_t bytes[DEVICE_NAME_SIZE] = {};
         std::memcpy(bytes, m_record.name.data(), m_record.name.size());
+        PrepareImmediateStop(unit_step::WRITE_NAME);
         if (!commands.Write(DEVICE_NAME_ADDRESS, DEVICE_NAME_SIZE, bytes))
             return failAt(unit_step::WRITE_NAME, "Change device name fail!");
         expected.Put(DEVICE_NAME_ADDRESS, bytes, DEVICE_NAME_SIZE);
@@ -299,6 +336,7 @@ ProcedureResult CUnitRun::Program()
     done += DEVICE_NAME_SIZE;
     m_ctx.progress.SetPos(done);
 
+    PrepareImmediateStop(unit_step::VERIFY);
     std::vector<std::uint8_t> chip(static_cast<std::size_t>(checked));
     for (int at = 0; at < checked; at += BULK_READ_CHUNK) {
         const int chunk = std::min(BULK_READ_CHUNK, checked - at);
@@ -318,8 +356,29 @@ ProcedureResult CUnitRun::Program()
     return Finish(ProcedureResult::Done, nullptr, {});
 }
 
+void CUnitRun::EndRecordAs(const char* step, const std::string& message)
+{
+    m_record.ok = false;
+    m_record.step = step;
+    m_record.message = message;
+}
+
+void CUnitRun::PrepareImmediateStop(const char* step)
+{
+    CUnitRecord stopped = m_record;
+    stopped.ok = false;
+    stopped.step = step;
+    stopped.message = "Interrupted again: ended at once, without waiting for the command on the line";
+    stopped.durationMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+    const std::string line = UnitRecordJson(stopped);
+    CImmediateStop::Instance().PrepareRecord(m_request.logPath, line + "\n",
+                                             m_request.outputAtOnce ? m_request.outputAtOnce(line) : line + "\n");
+}
+
 ProcedureResult CUnitRun::Finish(ProcedureResult result, const char* step, const std::string& message)
 {
+    CImmediateStop::Instance().ForgetRecord();
     m_record.ok = result == ProcedureResult::Done;
     if (!m_record.ok) {
         m_record.step = step;
@@ -328,20 +387,30 @@ ProcedureResult CUnitRun::Finish(ProcedureResult result, const char* step, const
     m_record.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                m_start)
                               .count();
-    const std::string line = UnitRecordJson(m_record);
 
+    // What the record says is what the run ends with: a unit whose record
+    // could not be kept has failed at that step, and says so everywhere the
+    // record can still go.
     std::string error;
-    bool recorded = true;
-    if (m_granted && !m_request.pool->Finish(m_grant, m_record.ok, line, error)) {
-        m_ctx.op.Error("The unit's record could not be stored in the pool: " + error);
-        recorded = false;
+    if (m_granted && !m_request.pool->Finish(m_grant, m_record.ok, UnitRecordJson(m_record), error)) {
+        const std::string text = "The unit's record could not be stored in the pool: " + error;
+        m_ctx.op.Error(text);
+        if (m_record.ok) {
+            EndRecordAs(unit_step::POOL, text);
+            result = ProcedureResult::Failed;
+        }
     }
-    if (!m_request.logPath.empty() && !AppendDurably(m_request.logPath, line + "\n", error)) {
-        m_ctx.op.Error("The unit's record could not be written: " + error);
-        recorded = false;
+    if (!m_request.logPath.empty() && !AppendDurably(m_request.logPath, UnitRecordJson(m_record) + "\n", error)) {
+        const std::string text = "The unit's record could not be written: " + error;
+        m_ctx.op.Error(text);
+        if (m_record.ok) {
+            EndRecordAs(unit_step::LOG, text);
+            result = ProcedureResult::Failed;
+            // The pool took the record as it stood: it gets the one the run ends with.
+            if (m_granted)
+                m_request.pool->Finish(m_grant, false, UnitRecordJson(m_record), error);
+        }
     }
-    if (m_record.ok && !recorded)
-        return ProcedureResult::Failed;
 
     if (m_record.ok) {
         std::string text = "Unit programmed OK! \nAddress = " + m_record.addressAfter;

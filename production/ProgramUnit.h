@@ -22,6 +22,9 @@ struct CProgramRequest {
     // question: false refuses the unit with nothing sent and no record (a
     // trace that cannot be made).
     std::function<bool()> inputsLoaded;
+    // What standard output is to carry, given the record line, when the run
+    // is ended at once (a second SIGINT); without it, the line itself.
+    std::function<std::string(const std::string& line)> outputAtOnce;
 };
 
 // Programs one unit: brings the link in step, reads the unit's address, writes

@@ -15,7 +15,8 @@ struct CUnitRecord {
     std::string addressBefore; // the unit's address as found; empty when not read
     std::string addressAfter;  // the address read back at the end, or written; empty when none
     std::uint64_t serial = 0;  // from the pool; 0 without one
-    std::string name;          // the device name written; empty without --name
+    bool addressUnused = false; // an address was taken from the pool and never sent to the unit
+    std::string name;          // the device name's bytes; empty without --name
     bool ok = false;
     std::string step;          // failed only: the step that failed
     std::string message;       // failed only: why
@@ -35,9 +36,13 @@ constexpr const char* WRITE_ADDRESS = "write-address";
 constexpr const char* WRITE_NAME = "write-name";
 constexpr const char* VERIFY = "verify";
 constexpr const char* RECORD = "record";
+constexpr const char* LOG = "log";
 } // namespace unit_step
 
-// The record as one JSON object on one line, without the line feed.
+// The record as one JSON object on one line, without the line feed. A name
+// that is not valid UTF-8 is written with each other byte as \xHH and each
+// backslash as \\, and "nameEscaped": true follows it, so its bytes can be
+// recovered.
 std::string UnitRecordJson(const CUnitRecord& record);
 
 // The current UTC time as the record writes it: 2026-12-24T19:05:42.125Z.

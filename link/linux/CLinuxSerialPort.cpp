@@ -70,6 +70,8 @@ bool CLinuxSerialPort::Open(const std::string& path)
     // An immediate stop (a second SIGINT) still gives the flag back.
     CImmediateStop::Instance().HoldPort(m_fd);
     SaveLine(m_fd, m_savedLine);
+    if (m_savedLine.valid)
+        CImmediateStop::Instance().KeepLineSettings(m_fd, m_savedLine.bytes, sizeof m_savedLine.bytes);
     m_lowLatencyTurnedOn = TurnOnLowLatency(m_fd);
     return true;
 }

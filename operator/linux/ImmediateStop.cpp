@@ -1,18 +1,54 @@
 // The POSIX part of an immediate stop: only async-signal-safe calls.
 #include "operator/ImmediateStop.h"
 
-#include <sys/ioctl.h>
+#include <asm/ioctls.h>
+#include <asm/termbits.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+// <sys/ioctl.h> would pull in the C library's termios types beside the kernel's.
+extern "C" int ioctl(int fd, unsigned long request, ...);
+
+namespace {
+
+void WriteAll(int fd, const char* text, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, text + done, size - done);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
 
 void CImmediateStop::Run() noexcept
 {
-    // The exclusive flag belongs to the terminal and outlives the process.
-    for (auto& slot : m_ports) {
-        const std::intptr_t port = slot.exchange(NO_PORT);
-        if (port != NO_PORT)
-            ::ioctl(static_cast<int>(port), TIOCNXCL);
+    // The line settings and the exclusive flag belong to the terminal and outlive the process.
+    for (std::size_t i = 0; i < PORTS; ++i) {
+        const std::intptr_t port = m_ports[i].exchange(NO_PORT);
+        if (port == NO_PORT)
+            continue;
+        if (m_lineSizes[i].load() >= sizeof(termios2))
+            ::ioctl(static_cast<int>(port), TCSETS2, m_lines[i]);
+        ::ioctl(static_cast<int>(port), TIOCNXCL);
     }
     int set = SET;
     if (m_pathState.compare_exchange_strong(set, EMPTY))
         ::unlink(m_path);
+    set = SET;
+    if (m_recordState.compare_exchange_strong(set, FILLING)) {
+        if (m_logPath[0] != '\0') {
+            // One write to a file opened for appending: the line lands whole after every other.
+            const int fd = ::open(m_logPath, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd >= 0) {
+                WriteAll(fd, m_recordLine, m_recordLineSize);
+                ::fsync(fd);
+                ::close(fd);
+            }
+        }
+        WriteAll(STDOUT_FILENO, m_recordOutput, m_recordOutputSize);
+    }
 }

@@ -80,8 +80,11 @@ private:
     // and may hold any lock, the allocator's too.
     [[noreturn]] void EndAtOnce()
     {
+        // A unit's prepared record stands in for the last words.
+        const bool recorded = CImmediateStop::Instance().HasRecord();
         CImmediateStop::Instance().Run();
-        WriteAll(STDOUT_FILENO, m_lastWords.data(), m_lastWords.size());
+        if (!recorded)
+            WriteAll(STDOUT_FILENO, m_lastWords.data(), m_lastWords.size());
         static constexpr char AGAIN[] = "Interrupted again: ended at once, without waiting for the command on the line\n";
         WriteAll(STDERR_FILENO, AGAIN, sizeof AGAIN - 1);
         ::_exit(InterruptExitStatus(SIGINT));

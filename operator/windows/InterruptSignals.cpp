@@ -79,8 +79,10 @@ private:
 
     [[noreturn]] void EndAtOnce()
     {
+        // A unit's prepared record stands in for the last words.
+        const bool recorded = CImmediateStop::Instance().HasRecord();
         CImmediateStop::Instance().Run();
-        const std::string last = m_atOnce ? m_atOnce() : std::string();
+        const std::string last = m_atOnce && !recorded ? m_atOnce() : std::string();
         if (!last.empty())
             WriteAll(1, last);
         WriteAll(2, "Interrupted again: ended at once, without waiting for the command on the line\n");
