@@ -1,8 +1,10 @@
 #include "production/CFilePool.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 
@@ -249,9 +251,16 @@ bool IsAddressPoolFile(const std::string& path)
 
 bool CFilePool::Load(const CFiles& files, CPoolStatus& status, std::string& error) const
 {
+    // A pool file rewritten in place may be read half-written; it is read again
+    // a few times before it counts as wrong.
+    constexpr int READS = 8;
     CPoolBlock block;
-    if (!ReadBlock(files.pool, block, error))
-        return false;
+    for (int read = 1; !ReadBlock(files.pool, block, error); ++read) {
+        if (read == READS || !std::filesystem::is_regular_file(files.pool))
+            return false;
+        block = CPoolBlock{};
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     status.first = block.first;
     status.last = block.last;
     return ReadState(files.state, status, error);

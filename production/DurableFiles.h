@@ -11,7 +11,7 @@
 // How a lock that another process holds is waited for.
 struct CLockWait {
     std::function<bool()> stopAsked; // looked at while waiting: true gives up
-    std::function<void()> waiting;   // called once, when the wait is not short
+    std::function<void()> waiting;   // called once, when another holder makes it wait
 };
 
 // An exclusive lock held from construction to destruction on a lock file of

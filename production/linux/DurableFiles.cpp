@@ -1,6 +1,8 @@
 #include "production/DurableFiles.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -57,6 +59,9 @@ LockWaitEnd WaitForLock(int fd, const CLockWait& wait)
         bool abandoned = false;
         bool failed = false;
     };
+    // Said once, before the wait: the operator sees why nothing happens.
+    if (wait.waiting)
+        wait.waiting();
     const auto waiter = std::make_shared<CWaiter>();
     std::thread([waiter, fd] {
         int rc;
@@ -71,20 +76,11 @@ LockWaitEnd WaitForLock(int fd, const CLockWait& wait)
         waiter->changed.notify_all();
     }).detach();
     constexpr auto LOOK = std::chrono::milliseconds(20);
-    constexpr auto SAY_AFTER = std::chrono::milliseconds(500);
-    const auto start = std::chrono::steady_clock::now();
-    bool said = false;
     std::unique_lock<std::mutex> hold(waiter->mutex);
     while (!waiter->changed.wait_for(hold, LOOK, [&] { return waiter->locked; })) {
         if (wait.stopAsked && wait.stopAsked()) {
             waiter->abandoned = true;
             return LockWaitEnd::Stopped;
-        }
-        if (!said && wait.waiting && std::chrono::steady_clock::now() - start >= SAY_AFTER) {
-            said = true;
-            hold.unlock();
-            wait.waiting();
-            hold.lock();
         }
     }
     return waiter->failed ? LockWaitEnd::Failed : LockWaitEnd::Locked;
@@ -203,9 +199,19 @@ bool ReadSmallFile(const std::string& path, std::string& content, std::string& e
 
 bool ReplaceFileDurably(const std::string& path, const std::string& content, std::string& error)
 {
-    // One fixed name: the callers hold the pool's lock, and a leftover from a crash is simply overwritten.
-    const std::string temporary = path + ".tmp";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made exclusively under a name nobody can have made ready as a link.
+    const std::filesystem::path target(path);
+    std::random_device entropy;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", entropy(), entropy());
+        temporary = (target.parent_path() / ("." + target.filename().string() + suffix)).string();
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
     if (fd < 0) {
         error = Reason("Cannot create", temporary);
         return false;

@@ -3,7 +3,15 @@
 // killed at any moment, and the refusals that send nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <functional>
 #include <map>
 #include <unistd.h>
 #include <mutex>
@@ -65,6 +73,70 @@ std::string AddressText(std::uint64_t address)
     return text;
 }
 
+// The pool's state as the tool writes it.
+std::string StateText(std::uint64_t first, std::uint64_t handed)
+{
+    std::string text = "# talvik-cli keeps here what it has handed out of the pool beside it. Do not edit.\n";
+    text += "first " + AddressText(first) + "\nhanded " + std::to_string(handed) + "\n";
+    if (handed > 0)
+        text += "last-handed " + AddressText(first + handed - 1) + "\n";
+    return text;
+}
+
+// Rewrites the pool file again and again while the stations run: in place as
+// a script would, and by rename as sed -i and most editors do.
+class CPoolEditor {
+public:
+    CPoolEditor(std::string path, std::string content) : m_path(std::move(path)), m_content(std::move(content))
+    {
+        m_thread = std::thread([this] { Edit(); });
+    }
+    ~CPoolEditor()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    int Edits() const { return m_edits.load(); }
+
+private:
+    void Edit()
+    {
+        const std::string edited = m_path + ".edit";
+        for (int round = 0; !m_stop; ++round) {
+            const std::string content = "# edit " + std::to_string(round) + "\n" + m_content;
+            if (round % 2 == 0) {
+                std::ofstream(m_path, std::ios::binary | std::ios::trunc) << content;
+            } else {
+                std::ofstream(edited, std::ios::binary | std::ios::trunc) << content;
+                std::filesystem::rename(edited, m_path);
+            }
+            ++m_edits;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    const std::string m_path;
+    const std::string m_content;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_edits{0};
+    std::thread m_thread;
+};
+
+// Whether a process waits for the lock on the file, as /proc/locks shows it.
+bool SomeoneWaitsForTheLock(const std::string& path)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    std::ifstream locks("/proc/locks");
+    const std::string inode = ":" + std::to_string(info.st_ino) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 // One station: its own chip, on which each unit in turn is put fresh.
 struct CStation {
     std::string name;
@@ -72,6 +144,7 @@ struct CStation {
     std::vector<Bytes> units;        // each finished unit's EEPROM
     std::set<std::uint64_t> killed;  // addresses found on a unit after its run was killed
     int failures = 0;
+    int refusedMidEdit = 0;
 };
 
 class ProductionLineTest : public testing::Test {
@@ -129,6 +202,12 @@ protected:
             if (result.exitStatus == 0) {
                 station.units.push_back(eeprom);
                 station.chip->SetEeprom(0, fresh);
+            } else if (m_poolEdited && (result.exitStatus == 1 || result.exitStatus == 2) &&
+                       result.err.find("Unit failed at pool: The address pool") != std::string::npos &&
+                       result.err.find("must hold one line") != std::string::npos) {
+                // The pool file read in the middle of an edit in place, again and again: no address taken.
+                station.chip->SetEeprom(0, fresh);
+                ++station.refusedMidEdit;
             } else if (result.exitStatus == -1 && streams.killAfterMs >= 0) {
                 station.killed.insert(AddressOf(eeprom));
                 // As the last close of a real port would, so a user without root can open it again.
@@ -179,6 +258,7 @@ protected:
     std::string m_poolPath;
     std::string m_logPath;
     std::vector<std::unique_ptr<CStation>> m_stations;
+    bool m_poolEdited = false;
 };
 
 } // namespace
@@ -241,6 +321,30 @@ TEST_F(ProductionLineTest, StationsKilledAtRandomMomentsAndRestartedNeverGiveAnA
     EXPECT_LE(*addresses.rbegin(), POOL_FIRST + status["handed"].get<std::uint64_t>() - 1);
 }
 
+TEST_F(ProductionLineTest, StationsWithThePoolEditedBesideThemNeverGiveAnAddressTwice)
+{
+    StartStations(4);
+    m_poolEdited = true;
+    int edits = 0;
+    {
+        const CPoolEditor editor(m_poolPath, PoolFileText(POOL_FIRST, POOL_FIRST + 0xFFFF));
+        RunLine(25, 0.2);
+        edits = editor.Edits();
+    }
+    EXPECT_GT(edits, 10);
+    const std::set<std::uint64_t> addresses = CheckUnits();
+    EXPECT_EQ(addresses.size(), 100u);
+    // A station that read the pool in the middle of an edit in place was
+    // refused that unit and sent nothing; no record names an address twice.
+    std::set<std::string> recorded;
+    for (const auto& line : LogLines(m_logPath)) {
+        if (line.contains("serial"))
+            EXPECT_TRUE(recorded.insert(line["addressAfter"].get<std::string>()).second) << line.dump();
+        if (line["result"] != "ok")
+            EXPECT_EQ(line["step"], "pool") << line.dump();
+    }
+}
+
 class ProgramCommandTest : public CCliTest {
 protected:
     void SetUp() override
@@ -296,7 +400,7 @@ TEST_P(RefusedUnitTest, ExitsWithTwoAndSendsNothing)
     const CRefusedUnit& c = GetParam();
     if (std::string(c.step) == "pool") {
         m_poolPath = Folder().Write("used.pool", PoolFileText(POOL_FIRST, POOL_FIRST));
-        Folder().Write("used.pool.state", "first 00:1A:7D:10:00:00\nhanded 1\n");
+        Folder().Write("used.pool.state", StateText(POOL_FIRST, 1));
     }
     if (std::string(c.step) == "table")
         m_tablePath = Folder().Write("bad.txt", "0000 00 11 2\n");
@@ -313,7 +417,9 @@ TEST_P(RefusedUnitTest, ExitsWithTwoAndSendsNothing)
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedUnitTest,
                          testing::Values(CRefusedUnit{"ExhaustedPool", {}, "pool"},
                                          CRefusedUnit{"TableThatDoesNotLoad", {}, "table"},
-                                         CRefusedUnit{"NameTemplateTooLong", {"--name", "PRODUCTION-LINE%u"}, "name"}),
+                                         CRefusedUnit{"NameTemplateTooLong", {"--name", "PRODUCTION-LINE%u"}, "name"},
+                                         CRefusedUnit{"ControlCharacterInTheName", {"--name", "HS\t%u"}, "name"},
+                                         CRefusedUnit{"EscapeInTheName", {"--name", "HS\x1b[2J%u"}, "name"}),
                          [](const testing::TestParamInfo<CRefusedUnit>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramCommandTest, WithoutYesAndWithoutATerminalNothingIsSent)
@@ -366,6 +472,247 @@ TEST_F(ProgramCommandTest, RandomFaultsFailTheUnitWithoutRetriesAndAreCountedWit
     EXPECT_EQ(log[1]["addressAfter"], AddressText(AddressOf(unit)));
     EXPECT_GE(AddressOf(unit), POOL_FIRST);
 }
+
+struct COwnFileCase {
+    const char* name;
+    // The run's words, given the pool's state, lock and a temporary of the state.
+    std::function<std::vector<std::string>(const std::string& state, const std::string& lock, const std::string& temp)>
+        words;
+};
+void PrintTo(const COwnFileCase& c, std::ostream* os) { *os << c.name; }
+
+class PoolOwnFileTest : public ProgramCommandTest, public testing::WithParamInterface<COwnFileCase> {};
+
+// The files the pool keeps are the tool's alone: no output of a run may land on them.
+TEST_P(PoolOwnFileTest, AsAnOutputOfTheRunIsRefusedWithTwoAndNothingSent)
+{
+    ASSERT_EQ(Program().exitStatus, 0);
+    const std::string state = m_poolPath + ".state";
+    const std::string lock = m_poolPath + ".lock";
+    const std::string temp = Folder().Path(".line.pool.state.4f2a9c1b.tmp");
+    const std::string stateBefore = ReadWholeFile(state);
+    const std::string lockBefore = ReadWholeFile(lock);
+    Chip().ClearCommands();
+    const CCliResult result = RunOnChip(GetParam().words(state, lock, temp));
+    EXPECT_EQ(result.exitStatus, 2) << result.err;
+    EXPECT_NE(result.err.find("is a file the address pool keeps"), std::string::npos) << result.err;
+    EXPECT_TRUE(CommandsHex().empty());
+    EXPECT_EQ(ReadWholeFile(state), stateBefore);
+    EXPECT_EQ(ReadWholeFile(lock), lockBefore);
+    EXPECT_FALSE(std::filesystem::exists(temp));
+}
+
+std::vector<std::string> ProgramWords(const std::string& table, const std::string& pool, std::vector<std::string> extra)
+{
+    std::vector<std::string> words = {"--size", "2K", "program", "--table", table, "--address-pool", pool, "--yes"};
+    words.insert(words.end(), extra.begin(), extra.end());
+    return words;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PoolOwnFileTest,
+    testing::Values(
+        COwnFileCase{"LogOnTheState",
+                     [](const std::string& state, const std::string&, const std::string&) {
+                         const std::string folder = std::filesystem::path(state).parent_path().string();
+                         return ProgramWords(folder + "/line.txt", folder + "/line.pool", {"--log", state});
+                     }},
+        COwnFileCase{"LogOnTheLock",
+                     [](const std::string& state, const std::string& lock, const std::string&) {
+                         const std::string folder = std::filesystem::path(state).parent_path().string();
+                         return ProgramWords(folder + "/line.txt", folder + "/line.pool", {"--log", lock});
+                     }},
+        COwnFileCase{"LogOnATemporaryOfTheState",
+                     [](const std::string& state, const std::string&, const std::string& temp) {
+                         const std::string folder = std::filesystem::path(state).parent_path().string();
+                         return ProgramWords(folder + "/line.txt", folder + "/line.pool", {"--log", temp});
+                     }},
+        COwnFileCase{"TraceOnTheState",
+                     [](const std::string& state, const std::string&, const std::string&) {
+                         const std::string folder = std::filesystem::path(state).parent_path().string();
+                         std::vector<std::string> words = {"--trace", state};
+                         const auto rest = ProgramWords(folder + "/line.txt", folder + "/line.pool", {});
+                         words.insert(words.end(), rest.begin(), rest.end());
+                         return words;
+                     }},
+        COwnFileCase{"TableOnTheState",
+                     [](const std::string& state, const std::string&, const std::string&) {
+                         const std::string folder = std::filesystem::path(state).parent_path().string();
+                         return ProgramWords(state, folder + "/line.pool", {});
+                     }},
+        COwnFileCase{"DumpOnTheStateWithoutAPool",
+                     [](const std::string& state, const std::string&, const std::string&) {
+                         return std::vector<std::string>{"--size", "2K", "dump", state};
+                     }},
+        COwnFileCase{"TraceOnTheLockWithoutAPool",
+                     [](const std::string&, const std::string& lock, const std::string&) {
+                         return std::vector<std::string>{"--trace", lock, "read-eeprom", "0000", "10"};
+                     }}),
+    [](const testing::TestParamInfo<COwnFileCase>& info) { return std::string(info.param.name); });
+
+// A FIFO would hold the open for good; it is refused at once, as a folder is.
+TEST_F(ProgramCommandTest, AFifoOrAFolderAsLogOrPoolIsRefusedAtOnce)
+{
+    ASSERT_EQ(mkfifo(Folder().Path("fifo").c_str(), 0644), 0);
+    std::filesystem::create_directory(Folder().Path("folder"));
+    for (const char* name : {"fifo", "folder"}) {
+        const CCliResult log = RunOnChip(ProgramWords(m_tablePath, m_poolPath, {"--log", Folder().Path(name)}));
+        EXPECT_EQ(log.exitStatus, 2) << name << ": " << log.err;
+        EXPECT_NE(log.err.find("The record log cannot be written"), std::string::npos) << log.err;
+        const CCliResult pool = RunOnChip(ProgramWords(m_tablePath, Folder().Path(name), {}));
+        EXPECT_EQ(pool.exitStatus, 2) << name << ": " << pool.err;
+        EXPECT_NE(pool.err.find("Not a file"), std::string::npos) << pool.err;
+    }
+    EXPECT_TRUE(CommandsHex().empty());
+}
+
+struct CLockSignal {
+    const char* name;
+    int signal;
+    int exitStatus;
+};
+void PrintTo(const CLockSignal& c, std::ostream* os) { *os << c.name; }
+
+class PoolLockWaitTest : public ProgramCommandTest, public testing::WithParamInterface<CLockSignal> {};
+
+// Another station holds the lock: the run says so once, and a signal ends the wait.
+TEST_P(PoolLockWaitTest, SaysSoOnceAndEndsOnTheSignalWithNothingTakenOrSent)
+{
+    const std::string lockPath = m_poolPath + ".lock";
+    const int held = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    CCliStreams streams;
+    streams.signalWhen = [&] { return SomeoneWaitsForTheLock(lockPath); };
+    streams.signals = {GetParam().signal};
+    const CCliResult result = RunOnChip(ProgramWords(m_tablePath, m_poolPath, {"--log", Folder().Path("units.jsonl")}),
+                                        streams);
+    close(held);
+    EXPECT_EQ(result.exitStatus, GetParam().exitStatus) << result.err;
+    const std::string waiting = "Waiting for the pool's lock, held by another station\u2026";
+    const auto first = result.err.find(waiting);
+    EXPECT_NE(first, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(waiting, first + 1), std::string::npos) << result.err;
+    EXPECT_TRUE(CommandsHex().empty());
+    EXPECT_FALSE(std::filesystem::exists(m_poolPath + ".state"));
+    const auto log = Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0]["step"], "pool");
+    EXPECT_FALSE(log[0].contains("serial"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PoolLockWaitTest,
+                         testing::Values(CLockSignal{"SIGINT", SIGINT, 130}, CLockSignal{"SIGTERM", SIGTERM, 143},
+                                         CLockSignal{"SIGHUP", SIGHUP, 129}),
+                         [](const testing::TestParamInfo<CLockSignal>& info) { return std::string(info.param.name); });
+
+// The record's name is the bytes on the chip: any that are not UTF-8 are
+// escaped so that they can be told apart and recovered.
+TEST_F(ProgramCommandTest, TheRecordsNameShowsTheExactBytesWritten)
+{
+    const CCliResult result = Program({"--name", "\xFF\xFE\\%u"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const Bytes name = Chip().Eeprom(0x0B, 16);
+    EXPECT_EQ(Bytes(name.begin(), name.begin() + 5), (Bytes{0xFF, 0xFE, '\\', '1', 0x00}));
+    const auto record = nlohmann::json::parse(result.out);
+    EXPECT_EQ(record["name"], "\\xFF\\xFE\\\\1");
+    EXPECT_EQ(record["nameEscaped"], true);
+    EXPECT_EQ(record, Log().at(0));
+
+    const CCliResult text = Program({"--name", "\xC3\x84\\%u"});
+    ASSERT_EQ(text.exitStatus, 0) << text.err;
+    const auto utf8 = nlohmann::json::parse(text.out);
+    EXPECT_EQ(utf8["name"], "\xC3\x84\\2");
+    EXPECT_FALSE(utf8.contains("nameEscaped"));
+}
+
+// A record that the log cannot take whole leaves nothing of itself there, and
+// the run says it failed at the log, everywhere.
+TEST_F(ProgramCommandTest, ARecordTheLogCannotTakeWholeIsCutBackAndTheUnitFailsAtLog)
+{
+    const std::string logPath = Folder().Path("units.jsonl");
+    ASSERT_EQ(Program().exitStatus, 0);
+    const std::string before = ReadWholeFile(logPath);
+    for (const bool json : {false, true}) {
+        CCliStreams streams;
+        // A full disk, as the file-size limit gives it: the first bytes of the record go in, the rest not.
+        streams.wrapper = {"/bin/sh", "-c", "trap '' XFSZ; exec /usr/bin/prlimit --fsize=" + std::to_string(before.size() + 40) +
+                                           " \"$0\" \"$@\""};
+        std::vector<std::string> words = ProgramWords(m_tablePath, m_poolPath, {"--log", logPath});
+        if (json)
+            words.insert(words.begin(), "--json");
+        const CCliResult result = RunOnChip(words, streams);
+        EXPECT_EQ(result.exitStatus, 1) << result.err;
+        EXPECT_EQ(ReadWholeFile(logPath), before);
+        const auto out = nlohmann::json::parse(result.out);
+        const auto& record = json ? out["record"] : out;
+        EXPECT_EQ(record["result"], "failed") << result.out;
+        EXPECT_EQ(record["step"], "log") << result.out;
+        EXPECT_NE(record["message"].get<std::string>().find("could not be written"), std::string::npos);
+        EXPECT_TRUE(record.contains("serial"));
+        if (json)
+            EXPECT_EQ(out["ok"], false) << result.out;
+        EXPECT_NE(result.err.find("Unit failed at log"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("Unit programmed OK"), std::string::npos) << result.err;
+    }
+}
+
+class ImmediateStopTest : public ProgramCommandTest, public testing::WithParamInterface<bool> {};
+
+// The second SIGINT ends at once: the unit, which holds an address, still
+// leaves its record, on standard output (plain or --json) and in the log,
+// and the port gets its settings back.
+TEST_P(ImmediateStopTest, ASecondInterruptAfterTheAddressWasTakenStillLeavesTheRecord)
+{
+    const bool json = GetParam();
+    ASSERT_EQ(Program().exitStatus, 0);
+    const std::size_t commands = Chip().CommandCount();
+    const int port = open(Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(port, 0);
+    termios before {};
+    ASSERT_EQ(tcgetattr(port, &before), 0);
+    close(port);
+    Chip().ClearCommands();
+    // The unit's last read back is held, so both signals come while it waits.
+    SimFault held = SlowAnswers(0xFC29, 20000);
+    held.commandIndex = static_cast<int>(commands) - 1;
+    held.opcode = -1;
+    held.times = 1;
+    Chip().AddFault(held);
+    CCliStreams streams;
+    streams.signalWhen = [&] { return Chip().CommandCount() >= commands; };
+    streams.signals = {SIGINT, SIGINT};
+    std::vector<std::string> words =
+        ProgramWords(m_tablePath, m_poolPath, {"--log", Folder().Path("units.jsonl"), "--name", "HS-%u"});
+    if (json)
+        words.insert(words.begin(), "--json");
+    const CCliResult result = RunOnChip(words, streams);
+    EXPECT_EQ(result.exitStatus, 130) << result.err;
+    EXPECT_NE(result.err.find("Interrupted again: ended at once"), std::string::npos) << result.err;
+    const auto log = Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1]["result"], "failed");
+    EXPECT_EQ(log[1]["step"], "verify");
+    EXPECT_EQ(log[1]["serial"], 2);
+    EXPECT_EQ(log[1]["name"], "HS-2");
+    const auto out = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json ? out["record"] : out, log[1]) << result.out;
+    if (json)
+        EXPECT_EQ(out["exit"], 130) << result.out;
+    const int again = open(Port().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    termios after {};
+    ASSERT_EQ(tcgetattr(again, &after), 0);
+    close(again);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, ImmediateStopTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Json" : "Plain"; });
 
 TEST_F(ProgramCommandTest, HelpDocumentsEveryOption)
 {

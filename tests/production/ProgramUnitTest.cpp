@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 #include <random>
 #include <set>
@@ -207,6 +209,54 @@ TEST_F(ProgramUnitTest, ATableThatDoesNotLoadRefusesTheUnit)
     m_request.tablePath = m_folder.Write("bad.txt", "0000 00 01 0G\n");
     ExpectRefused(Program(), "table");
     EXPECT_EQ(Handed(), 0u);
+}
+
+// Between the check of the template and the taking of the address, another
+// station takes the block's last address and the operator lengthens the
+// block, as the pool below does: the serial number then has one digit more
+// than any the check allowed for.
+class CGrowingPool : public CFilePool {
+public:
+    CGrowingPool(std::string path, std::string longer) : CFilePool(path), m_path(std::move(path)), m_longer(std::move(longer)) {}
+
+    bool Status(CPoolStatus& status, std::string& error) override
+    {
+        const bool read = CFilePool::Status(status, error);
+        CPoolGrant other;
+        std::string otherError;
+        EXPECT_TRUE(CFilePool(m_path).Take({}, other, otherError)) << otherError;
+        std::ofstream(m_path, std::ios::binary | std::ios::trunc) << m_longer;
+        return read;
+    }
+
+private:
+    std::string m_path;
+    std::string m_longer;
+};
+
+TEST_F(ProgramUnitTest, ANameThatNoLongerFitsOnceItsSerialIsKnownFailsAtNameAndKeepsItsAddressUnused)
+{
+    UsePool(PoolFileText(POOL_FIRST, POOL_FIRST + 8));
+    std::string error;
+    CPoolGrant grant;
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(m_pool->Take({}, grant, error)) << error;
+    CGrowingPool growing(m_poolPath, PoolFileText(POOL_FIRST, POOL_FIRST + 99));
+    m_request.pool = &growing;
+    m_request.nameTemplate = "ABCDEFGHIJKLMNO%u";
+    EXPECT_EQ(Program(), ProcedureResult::Failed);
+    EXPECT_EQ(m_record.step, "name");
+    EXPECT_EQ(m_record.serial, 10u);
+    EXPECT_TRUE(m_record.addressUnused);
+    EXPECT_EQ(m_record.addressAfter, DeviceAddressText(POOL_FIRST + 9));
+    EXPECT_NE(m_record.message.find("17 bytes"), std::string::npos) << m_record.message;
+    // The unit holds the table as written: neither the address nor the name went to it. The address stays taken.
+    EXPECT_EQ(m_chip->Eeprom(0, 1024), m_table);
+    EXPECT_EQ(Handed(), 10u);
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["addressUnused"], true);
+    EXPECT_EQ(lines[0]["step"], "name");
 }
 
 TEST_F(ProgramUnitTest, ANameTemplateTooLongRefusesTheUnit)

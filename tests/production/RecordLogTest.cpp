@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,4 +123,39 @@ TEST(RecordLogTest, ALineAfterATornOneStillBeginsOnALineOfItsOwn)
     ASSERT_TRUE(AppendDurably(path, "{\"next\":2}\n", error)) << error;
     ASSERT_TRUE(AppendDurably(path, "{\"then\":3}\n", error)) << error;
     EXPECT_EQ(ReadWholeFile(path), "{\"whole\":1}\n{\"torn\":\n{\"next\":2}\n{\"then\":3}\n");
+}
+
+// A full disk, as a file-size limit gives it: the first bytes of the line go
+// in, the rest not. The log is cut back to where it ended.
+TEST(RecordLogTest, ALineThatCannotBeWrittenWholeLeavesNothingOfItself)
+{
+    CTempFolder folder;
+    const std::string log = folder.Write("units.jsonl", "{\"result\":\"ok\"}\n");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{40, 40};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string error;
+        const bool written = AppendDurably(log, std::string(200, 'x') + "\n", error);
+        _exit(!written && error.find("Cannot write") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadWholeFile(log), "{\"result\":\"ok\"}\n");
+}
+
+// Opening a FIFO for writing would wait for a reader for good.
+TEST(RecordLogTest, AFifoOrAFolderIsRefusedAtOnce)
+{
+    CTempFolder folder;
+    ASSERT_EQ(mkfifo(folder.Path("fifo").c_str(), 0644), 0);
+    std::filesystem::create_directory(folder.Path("folder"));
+    for (const char* name : {"fifo", "folder"}) {
+        std::string error;
+        EXPECT_FALSE(CanAppend(folder.Path(name), error)) << name;
+        EXPECT_FALSE(AppendDurably(folder.Path(name), "line\n", error)) << name;
+    }
 }
