@@ -1,5 +1,6 @@
 // The POSIX part of an immediate stop: only async-signal-safe calls.
 #include "operator/ImmediateStop.h"
+#include "operator/linux/SignalSafeWrite.h"
 
 #include <asm/ioctls.h>
 #include <asm/termbits.h>
@@ -8,21 +9,6 @@
 
 // <sys/ioctl.h> would pull in the C library's termios types beside the kernel's.
 extern "C" int ioctl(int fd, unsigned long request, ...);
-
-namespace {
-
-void WriteAll(int fd, const char* text, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, text + done, size - done);
-        if (n <= 0)
-            return;
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-} // namespace
 
 void CImmediateStop::Run() noexcept
 {
@@ -44,11 +30,11 @@ void CImmediateStop::Run() noexcept
             // One write to a file opened for appending: the line lands whole after every other.
             const int fd = ::open(m_logPath, O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd >= 0) {
-                WriteAll(fd, m_recordLine, m_recordLineSize);
+                WriteAllSignalSafe(fd, m_recordLine, m_recordLineSize);
                 ::fsync(fd);
                 ::close(fd);
             }
         }
-        WriteAll(STDOUT_FILENO, m_recordOutput, m_recordOutputSize);
+        WriteAllSignalSafe(STDOUT_FILENO, m_recordOutput, m_recordOutputSize);
     }
 }

@@ -13,6 +13,7 @@
 
 #include "operator/CInterruptRequest.h"
 #include "operator/ImmediateStop.h"
+#include "operator/linux/SignalSafeWrite.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ sigset_t InterruptSet()
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
     return set;
-}
-
-void WriteAll(int fd, const char* text, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, text + done, size - done);
-        if (n <= 0)
-            return;
-        done += static_cast<std::size_t>(n);
-    }
 }
 
 } // namespace
@@ -84,9 +74,9 @@ private:
         const bool recorded = CImmediateStop::Instance().HasRecord();
         CImmediateStop::Instance().Run();
         if (!recorded)
-            WriteAll(STDOUT_FILENO, m_lastWords.data(), m_lastWords.size());
+            WriteAllSignalSafe(STDOUT_FILENO, m_lastWords.data(), m_lastWords.size());
         static constexpr char AGAIN[] = "Interrupted again: ended at once, without waiting for the command on the line\n";
-        WriteAll(STDERR_FILENO, AGAIN, sizeof AGAIN - 1);
+        WriteAllSignalSafe(STDERR_FILENO, AGAIN, sizeof AGAIN - 1);
         ::_exit(InterruptExitStatus(SIGINT));
     }
 
