@@ -12,6 +12,7 @@
 #include "cli/FieldChecks.h"
 #include "production/CFilePool.h"
 #include "production/CPostgresPool.h"
+#include "tablefile/DeviceNames.h"
 #include "tablefile/SameFile.h"
 #include "operator/InterruptSignals.h"
 #include "cli/Terminal.h"
@@ -26,6 +27,11 @@ CTerminalOperator::QuestionPolicy PolicyFor(const CCliOptions& options)
         return CTerminalOperator::QuestionPolicy::AnswerYes;
     return StandardInputIsTerminal() ? CTerminalOperator::QuestionPolicy::AskTerminal
                                      : CTerminalOperator::QuestionPolicy::AnswerNo;
+}
+
+std::string Capitalized(const std::string& text)
+{
+    return text.empty() ? text : static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))) + text.substr(1);
 }
 
 } // namespace
@@ -260,11 +266,12 @@ std::string CCliSession::FilesThatClash() const
     const bool filePool = m_options.command == CliCommand::Program && !m_options.poolPath.empty() &&
                           !CPostgresPool::IsUri(m_options.poolPath);
     for (const auto& [what, path] : files) {
+        if (NamesADevice(path))
+            return Capitalized(what) + " " + path + " names a device of the system, not a file: nothing was done";
         if (filePool && path == m_options.poolPath)
             continue;
         if (filePool ? CFilePool::IsOwnFile(m_options.poolPath, path) : IsAddressPoolFile(path))
-            return static_cast<char>(std::toupper(static_cast<unsigned char>(what[0]))) + what.substr(1) + " " + path +
-                   " is a file the address pool keeps (its state or its lock): nothing was done";
+            return Capitalized(what) + " " + path + " is a file the address pool keeps (its state or its lock): nothing was done";
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         for (std::size_t j = i + 1; j < files.size(); ++j) {

@@ -1,5 +1,7 @@
 #include "production/CFilePool.h"
 
+#include "tablefile/DeviceNames.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -192,6 +194,10 @@ CFilePool::CFilePool(std::string path, CLockWait wait) : m_path(std::move(path))
 
 bool CFilePool::Files(const std::string& poolPath, CFiles& files, std::string& error)
 {
+    if (NamesADevice(poolPath)) {
+        error = "The address pool " + poolPath + " names a device of the system, not a file";
+        return false;
+    }
     std::error_code failure;
     const auto real = std::filesystem::canonical(poolPath, failure);
     if (failure) {

@@ -19,6 +19,7 @@
 #include "production/LinkInStep.h"
 #include "production/NameTemplate.h"
 #include "production/TableDigest.h"
+#include "tablefile/DeviceNames.h"
 #include "tablefile/HexText.h"
 #include "tablefile/TableFile.h"
 
@@ -186,7 +187,9 @@ ProcedureResult CUnitRun::Run()
 
     std::string error;
     // Without a place for the record nothing is done, so no unit goes unrecorded.
-    if (!m_request.logPath.empty() && !CanAppend(m_request.logPath, error)) {
+    if (!m_request.logPath.empty() && NamesADevice(m_request.logPath))
+        error = m_request.logPath + " names a device of the system, not a file";
+    if (!m_request.logPath.empty() && (!error.empty() || !CanAppend(m_request.logPath, error))) {
         m_ctx.op.Error("The record log cannot be written: " + error);
         m_record = CUnitRecord{};
         return ProcedureResult::Refused;

@@ -127,6 +127,24 @@ contains "the report counts the unit" "$work/out" "Units 1,"
 contains "the report tells what is left" "$work/out" "1 handed, 9 left of 10"
 contains "the report passes over the torn line" "$work/out" "1 line passed over"
 contains "the page holds the figures" "$work/line.html" "addresses left"
+# The production line's files: a pool, its state and lock beside it, a record log.
+printf 'first 00:1A:7D:10:00:00\nlast 00:1A:7D:10:00:09\n' >"$work/station.pool"
+expect "program with a pool, a name and a log" 0 cli --simulate --size 1K program --yes --table "Z:$table" \
+  --address-pool "Z:$work/station.pool" --name 'HS-%u' --log "Z:$work/station.jsonl" --station W
+contains "the record names the address" "$work/station.jsonl" '"addressAfter":"00:1A:7D:10:00:00"'
+contains "the record names the name" "$work/station.jsonl" '"name":"HS-1"'
+contains "the state counts the address" "$work/station.pool.state" 'handed 1'
+expect "the log on the pool's state is refused" 2 cli --simulate --size 1K program --yes --table "Z:$table" \
+  --address-pool "Z:$work/station.pool" --log "Z:$work/station.pool.state"
+expect "a control character in the name is refused" 2 cli --simulate --size 1K program --yes --table "Z:$table" \
+  --address-pool "Z:$work/station.pool" --name "$(printf 'HS\t%%u')"
+# Windows keeps these names for devices in every folder: nothing may be written to them.
+expect "a dump to aux.txt is refused" 2 cli --simulate --size 1K dump "Z:$work/aux.txt"
+contains "the dump's refusal names the device" "$work/err" "names a device of the system"
+expect "a log on NUL is refused" 2 cli --simulate --size 1K program --yes --table "Z:$table" \
+  --address-pool "Z:$work/station.pool" --log "Z:$work/nul"
+expect "a pool on COM1.pool is refused" 2 cli --simulate --size 1K program --yes --table "Z:$table" \
+  --address-pool "Z:$work/com1.pool"
 echo "talvik-cli.exe: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
 

@@ -1,5 +1,9 @@
 #include "production/DurableFiles.h"
 
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
 #include <windows.h>
 
 namespace {
@@ -49,16 +53,89 @@ constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 } // namespace
 
-CFileLock::CFileLock(const std::string& path)
+namespace {
+
+// The lock of another holder is waited for in an overlapped LockFileEx, so
+// that waiters take their turn as the system queues them, while the stop
+// request is looked at; a wait given up is cancelled.
+enum class LockWaitEnd { Locked, Stopped, Failed };
+
+LockWaitEnd LockWaiting(HANDLE file, const CLockWait& wait)
 {
-    // Read access is enough for a lock, so a pool file the operator made read-only still serves.
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, 0, nullptr);
+    OVERLAPPED at {};
+    at.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (at.hEvent == nullptr)
+        return LockWaitEnd::Failed;
+    LockWaitEnd end = LockWaitEnd::Locked;
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at)) {
+        DWORD code = GetLastError();
+        if (code == ERROR_IO_PENDING) {
+            DWORD ignored = 0;
+            GetOverlappedResult(file, &at, &ignored, TRUE);
+            code = ERROR_LOCK_VIOLATION;
+        }
+        end = LockWaitEnd::Failed;
+        if (code == ERROR_LOCK_VIOLATION) {
+            // Said once, before the wait: the operator sees why nothing happens.
+            if (wait.waiting)
+                wait.waiting();
+            ResetEvent(at.hEvent);
+            DWORD ignored = 0;
+            if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &at)) {
+                end = LockWaitEnd::Locked;
+            } else if (GetLastError() == ERROR_IO_PENDING) {
+                for (;;) {
+                    if (WaitForSingleObject(at.hEvent, 20) == WAIT_OBJECT_0) {
+                        end = GetOverlappedResult(file, &at, &ignored, FALSE) ? LockWaitEnd::Locked
+                                                                               : LockWaitEnd::Failed;
+                        break;
+                    }
+                    if (wait.stopAsked && wait.stopAsked()) {
+                        CancelIoEx(file, &at);
+                        const bool locked = GetOverlappedResult(file, &at, &ignored, TRUE) != 0;
+                        if (locked)
+                            UnlockFile(file, 0, 0, MAXDWORD, MAXDWORD);
+                        end = LockWaitEnd::Stopped;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    CloseHandle(at.hEvent);
+    return end;
+}
+
+} // namespace
+
+CFileLock::CFileLock(const std::string& path, const CLockWait& wait)
+{
+    // Made once with its first line; opened for the lock with overlapped
+    // access, so the wait can be given up.
+    const HANDLE made = CreateFileA(path.c_str(), GENERIC_WRITE, SHARE_ALL, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (made != INVALID_HANDLE_VALUE) {
+        WriteAll(made, LOCK_FILE_HEADER);
+        CloseHandle(made);
+    }
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OVERLAPPED | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         m_error = Reason("Cannot open", path);
         return;
     }
-    if (!LockWhole(file)) {
-        m_error = Reason("Cannot lock", path);
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!IsDiskFile(file) || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        m_error = "Not a file: " + path;
+        CloseHandle(file);
+        return;
+    }
+    const LockWaitEnd end = LockWaiting(file, wait);
+    if (end != LockWaitEnd::Locked) {
+        m_stopped = end == LockWaitEnd::Stopped;
+        m_error = m_stopped ? "Stopped on request while waiting for the pool's lock; nothing was taken"
+                            : Reason("Cannot lock", path);
         CloseHandle(file);
         return;
     }
@@ -80,11 +157,12 @@ bool CFileLock::Held(std::string& error) const
     return false;
 }
 
-bool ReadSmallFile(const std::string& path, std::string& content, std::string& error, bool* missing)
+bool ReadSmallFile(const std::string& path, std::string& content, std::string& error, bool* missing, bool noFollow)
 {
     if (missing)
         *missing = false;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                    noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         if (missing)
@@ -92,7 +170,10 @@ bool ReadSmallFile(const std::string& path, std::string& content, std::string& e
         error = Reason("Cannot open", path);
         return false;
     }
-    if (!IsDiskFile(file)) {
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!IsDiskFile(file) || !GetFileInformationByHandle(file, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+        (noFollow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)) {
         error = "Not a file: " + path;
         CloseHandle(file);
         return false;
@@ -116,10 +197,19 @@ bool ReadSmallFile(const std::string& path, std::string& content, std::string& e
 
 bool ReplaceFileDurably(const std::string& path, const std::string& content, std::string& error)
 {
-    // One fixed name: the callers hold the pool's lock, and a leftover from a crash is simply overwritten.
-    const std::string temporary = path + ".tmp";
-    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Made exclusively under a name nobody can have made ready as a link.
+    const std::filesystem::path target(path);
+    std::random_device entropy;
+    std::string temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        char suffix[40];
+        std::snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", entropy(), entropy());
+        temporary = (target.parent_path() / ("." + target.filename().string() + suffix)).string();
+        file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
     if (file == INVALID_HANDLE_VALUE) {
         error = Reason("Cannot create", temporary);
         return false;
@@ -145,14 +235,21 @@ bool ReplaceFileDurably(const std::string& path, const std::string& content, std
 
 bool AppendDurably(const std::string& path, const std::string& text, std::string& error)
 {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | FILE_APPEND_DATA, SHARE_ALL, nullptr, OPEN_ALWAYS,
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         error = Reason("Cannot open", path);
         return false;
     }
-    // Append access puts each write at the end; the lock keeps writers from cutting into another's line.
+    if (!IsDiskFile(file)) {
+        error = "Not a file: " + path;
+        CloseHandle(file);
+        return false;
+    }
+    // Every writer writes at the end under the lock, so no one cuts into another's line.
     bool done = LockWhole(file);
+    LARGE_INTEGER end {};
+    done = done && SetFilePointerEx(file, LARGE_INTEGER{}, &end, FILE_END);
     if (done) {
         // A writer killed inside its write leaves a torn line: begin on a fresh one.
         char lastByte = '\n';
@@ -168,9 +265,15 @@ bool AppendDurably(const std::string& path, const std::string& text, std::string
         std::string line(lastByte == '\n' ? 0 : 1, '\n');
         line += text;
         done = WriteAll(file, line) && FlushFileBuffers(file);
-    }
-    if (!done)
+        if (!done) {
+            error = Reason("Cannot write", path);
+            // No part of a line stays behind: the file ends where it ended.
+            if (SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file))
+                FlushFileBuffers(file);
+        }
+    } else {
         error = Reason("Cannot write", path);
+    }
     if (!CloseHandle(file) && done) {
         error = Reason("Cannot write", path);
         done = false;

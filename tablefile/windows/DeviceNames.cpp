@@ -1,0 +1,6 @@
+#include "tablefile/DeviceNames.h"
+
+bool SystemReservesDeviceNames()
+{
+    return true;
+}
