@@ -1,9 +1,14 @@
 #include "app/CTalvikDlg.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +29,32 @@
 #include "app/model/VerdictColour.h"
 
 namespace {
+
+// The drop-down opens wide enough for its longest entry, so a long name (a
+// /dev/serial/by-id/ path, "SIMULATED-CHIP-1") is read whole; the closed box
+// keeps the size of the window's layout and shows its entry whole as the tool tip.
+void FitDropDown(QComboBox* list)
+{
+    const QFontMetrics metrics(list->view()->font());
+    int widest = 0;
+    for (int i = 0; i < list->count(); ++i)
+        widest = std::max(widest, metrics.horizontalAdvance(list->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    // The entries' margins, the frame and a scroll bar that a long list may need.
+    const int margins = 2 * list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, list) +
+                        2 * list->view()->frameWidth() + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                        metrics.averageCharWidth() * 2;
+    list->view()->setTextElideMode(Qt::ElideNone);
+    list->view()->setMinimumWidth(widest > 0 ? widest + margins : 0);
+    const int at = list->currentIndex();
+    QString tip = at >= 0 ? list->itemText(at) : QString();
+    const QString described = at >= 0 ? list->itemData(at, Qt::ToolTipRole).toString() : QString();
+    if (!described.isEmpty())
+        tip += QStringLiteral("\n") + described;
+    list->setToolTip(tip);
+}
+
 
 // The window's font; its average character size sets the dialog units.
 const char* const DIALOG_FONT_FAMILY = "DejaVu Sans";
@@ -263,7 +294,8 @@ void CTalvikDlg::ConnectControls()
             break;
         case ControlKind::DropDownList: {
             auto* list = static_cast<QComboBox*>(widget);
-            connect(list, &QComboBox::currentIndexChanged, this, [this, id](int index) {
+            connect(list, &QComboBox::currentIndexChanged, this, [this, id, list](int index) {
+                FitDropDown(list);
                 if (!m_bShowingModel && m_model)
                     m_model->Select(id, index);
             });
@@ -344,6 +376,7 @@ void CTalvikDlg::ControlChanged(int id)
         }
         if (list->currentIndex() != state.selection)
             list->setCurrentIndex(state.selection);
+        FitDropDown(list);
         break;
     }
     default:

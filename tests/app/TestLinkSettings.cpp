@@ -1,6 +1,7 @@
 // The port list, the speed list and the Interface radios.
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QRadioButton>
 
@@ -24,6 +25,8 @@ private slots:
     void SelectingAPortSetsItsPath();
     void AddedPortIsListedOnceAndSelected();
     void UsbAdapterIsDescribedInTheToolTip();
+    void PortListDropsDownWideEnoughForItsLongestEntry_data();
+    void PortListDropsDownWideEnoughForItsLongestEntry();
     void NaturalOrderComparesNumbersByValue();
     void ShownNameOfAPathDropsTheDeviceFolder();
     void SystemPortsComeInNaturalOrder();
@@ -182,6 +185,43 @@ void TestLinkSettings::AddedPortIsListedOnceAndSelected()
 }
 
 // The entry keeps its name; what the adapter is shows when the pointer rests on it.
+void TestLinkSettings::PortListDropsDownWideEnoughForItsLongestEntry_data()
+{
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<QString>("longest");
+    QTest::newRow("the simulated chip") << "SIMULATED-CHIP-1" << "SIMULATED-CHIP-1";
+    QTest::newRow("a by-id path")
+        << "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"
+        << "SERIAL/BY-ID/USB-FTDI_FT232R_USB_UART_A50285BI-IF00-PORT0";
+}
+
+// The closed box keeps the layout's size and shows the whole name as its tool
+// tip; the open list is wide enough that no entry is cut.
+void TestLinkSettings::PortListDropsDownWideEnoughForItsLongestEntry()
+{
+    QFETCH(QString, added);
+    QFETCH(QString, longest);
+    CShownWindow w(std::vector<CPortEntry>{{"COM1", "/dev/ttyS0"}});
+    QComboBox* list = w.dlg.m_comboPort;
+    const QSize closed = list->size();
+    w.dlg.AddPort(added.toStdString());
+    QCOMPARE(list->currentText(), longest);
+    QCOMPARE(list->size(), closed);
+    QVERIFY(list->toolTip().startsWith(longest));
+    list->showPopup();
+    QWidget* popup = list->view()->window();
+    QTRY_VERIFY(popup->isVisible());
+    const int needed = QFontMetrics(list->view()->font()).horizontalAdvance(longest);
+    QVERIFY2(list->view()->viewport()->width() >= needed,
+             qPrintable(QStringLiteral("%1 < %2").arg(list->view()->viewport()->width()).arg(needed)));
+    QCOMPARE(list->view()->textElideMode(), Qt::ElideNone);
+    list->hidePopup();
+    QCOMPARE(list->size(), closed);
+    // Choosing a short entry again shows it whole in the tip too.
+    list->setCurrentIndex(0);
+    QVERIFY(list->toolTip().startsWith(QStringLiteral("COM1")));
+}
+
 void TestLinkSettings::UsbAdapterIsDescribedInTheToolTip()
 {
     const CUsbAdapter ftdi {"0403", "6001", "FTDI", "FT232R USB UART", "A50285BI", "00", "0",
