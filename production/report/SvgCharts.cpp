@@ -278,14 +278,26 @@ std::string ParetoChart(const std::string& label, const std::vector<CParetoBar>&
         const double barTop = bottom - (bottom - top) * bars[i].count / max;
         svg += "<rect x=\"" + Num(middle - barWidth / 2) + "\" y=\"" + Num(barTop) + "\" width=\"" + Num(barWidth) +
                "\" height=\"" + Num(bottom - barTop) + "\" fill=\"" + COLOURS[0] + "\"/>";
-        svg += Text(middle, barTop - 6, Num(bars[i].count), "middle", 12, " font-weight=\"bold\"");
+        // The count at the bar's foot in white (8.6:1 on the bar's blue), above a bar too short to hold it.
+        if (bottom - barTop >= 22) {
+            svg += "<text x=\"" + Num(middle) + "\" y=\"" + Num(bottom - 8) +
+                   "\" text-anchor=\"middle\" font-size=\"13\" font-weight=\"bold\" fill=\"#fff\">" +
+                   Num(bars[i].count) + "</text>";
+        } else {
+            svg += Text(middle, barTop - 6, Num(bars[i].count), "middle", 12, " font-weight=\"bold\"");
+        }
         svg += Text(middle, bottom + 16, bars[i].name, "end", 11,
                     " transform=\"rotate(-30 " + Num(middle) + " " + Num(bottom + 16) + ")\"");
         running += bars[i].count;
         const double share = total > 0 ? 100.0 * running / total : 0;
         const double y = bottom - (bottom - top) * share / 100.0;
         line += (line.empty() ? "" : " ") + Num(middle) + "," + Num(y);
-        shares += Marker(1, middle, y) + Text(middle + 8, y - 8, Num(share) + " %", "start", 11);
+        // On a white ground, since the point sits over its bar.
+        const std::string shareText = Num(share) + " %";
+        const double textWidth = 6.5 * static_cast<double>(shareText.size()) + 4;
+        shares += Marker(1, middle, y) + "<rect x=\"" + Num(middle + 6) + "\" y=\"" + Num(y - 21) + "\" width=\"" +
+                  Num(textWidth) + "\" height=\"15\" fill=\"#fff\"/>" +
+                  Text(middle + 8, y - 10, shareText, "start", 11);
     }
     if (!line.empty())
         svg += "<polyline points=\"" + line + "\" fill=\"none\" stroke=\"" + COLOURS[1] +
