@@ -9,38 +9,16 @@
 
 namespace {
 
-constexpr std::uint8_t OPCODE_HIGH = 0xFC;
-constexpr int COMMAND_HEADER_SIZE = 3; // opcode low, opcode high, parameter length
-constexpr int RANGE_HEADER_SIZE = 3;   // address high, address low, n
-// Event offsets.
-constexpr int EVENT_PARAM_LENGTH = 1;
-constexpr int EVENT_ECHO_LOW = 3;
-constexpr int EVENT_ECHO_HIGH = 4;
-constexpr int EVENT_STATUS = 5;
-constexpr int EVENT_RETURN_PARAMS = 6;
-// Packet count, opcode echo and status ahead of the return parameters.
-constexpr int COMPLETE_HEADER_SIZE = 4;
+constexpr int RANGE_HEADER_SIZE = 3; // address high, address low, n
 // The parameter length is 8 bits: n + 3 must fit it.
 constexpr int MAX_WRITE_DATA = 255 - RANGE_HEADER_SIZE;
-
-constexpr std::uint8_t Low(std::uint16_t value) { return static_cast<std::uint8_t>(value & 0xFF); }
-constexpr std::uint8_t High(std::uint16_t value) { return static_cast<std::uint8_t>(value >> 8); }
-
-// Writes the command header for opcode with p parameter bytes; answers the command's length.
-int BeginCommand(std::uint8_t* command, std::uint16_t opcode, int p)
-{
-    command[0] = Low(opcode);
-    command[1] = OPCODE_HIGH;
-    command[2] = static_cast<std::uint8_t>(p);
-    return COMMAND_HEADER_SIZE + p;
-}
 
 int BeginRangeCommand(std::uint8_t* command, std::uint16_t opcode, std::uint16_t address, std::uint8_t n, int p)
 {
     const int length = BeginCommand(command, opcode, p);
-    command[3] = High(address);
-    command[4] = Low(address);
-    command[5] = n;
+    command[COMMAND_HEADER_SIZE] = static_cast<std::uint8_t>(address >> 8);
+    command[COMMAND_HEADER_SIZE + 1] = static_cast<std::uint8_t>(address & 0xFF);
+    command[COMMAND_HEADER_SIZE + 2] = n;
     return length;
 }
 
@@ -51,59 +29,50 @@ CVendorDevice::CVendorDevice(LinkKind kind, const std::string& portName, std::ui
     : m_linkKind(kind)
 {
     if (m_linkKind == LINK_UART)
-        m_uartLink = std::make_unique<CUartLink>(portName, speed, op, trace);
+        m_link = std::make_unique<CUartLink>(portName, speed, op, trace, CreateSerialPortFor(portName));
     else
-        m_usbLink = std::make_unique<CUsbLink>(op, trace);
+        m_link = std::make_unique<CUsbLink>(op, trace);
 }
 
 void CVendorDevice::UseController(int index)
 {
-    if (m_usbLink)
-        m_usbLink->UseController(index);
-}
-
-void CVendorDevice::UseHardwareFlowControl()
-{
-    if (m_uartLink)
-        m_uartLink->UseHardwareFlowControl();
+    m_link->UseController(index);
 }
 
 CVendorDevice::~CVendorDevice()
 {
     // Close waits for the link's threads, so the link can go right after.
-    if (m_uartLink)
-        m_uartLink->Close();
-    if (m_usbLink)
-        m_usbLink->Close();
+    m_link->Close();
+}
+
+void CVendorDevice::UseHardwareFlowControl()
+{
+    m_link->UseHardwareFlowControl();
+}
+
+void CVendorDevice::ConfirmRepeatedAnswers(bool on)
+{
+    m_link->ConfirmRepeatedAnswers(on);
 }
 
 bool CVendorDevice::Exchange(const std::uint8_t* command, int commandLength, std::uint8_t* response,
                              int* responseLength, std::uint32_t timeoutMs, const CAnswerEcho& echo)
 {
-    if (m_uartLink)
-        return m_uartLink->Send(command, commandLength, response, responseLength, timeoutMs, echo);
-    return m_usbLink->Send(command, commandLength, response, responseLength, timeoutMs, echo);
+    return m_link->Send(command, commandLength, response, responseLength, timeoutMs, echo);
 }
 
 bool CVendorDevice::Synchronise()
 {
-    if (m_uartLink)
-        return m_uartLink->Synchronise();
-    return m_usbLink->Synchronise();
+    return m_link->Synchronise();
 }
 
 bool CVendorDevice::CheckComplete(const std::uint8_t* event, const std::uint8_t* command, std::uint8_t* returnParams)
 {
-    if (!event || !command)
-        return false;
-    const int paramLength = event[EVENT_PARAM_LENGTH];
-    // Too short to carry a status, or longer than any response buffer holds.
-    if (paramLength < COMPLETE_HEADER_SIZE || paramLength + 2 > RESPONSE_BUFFER_SIZE)
-        return false;
-    if (event[EVENT_ECHO_LOW] != command[0] || event[EVENT_ECHO_HIGH] != command[1] || event[EVENT_STATUS] != 0)
+    int count = 0;
+    if (!event || !command || !CompletedWell(event, CommandOpcode(command), &count))
         return false;
     if (returnParams)
-        std::memcpy(returnParams, event + EVENT_RETURN_PARAMS, static_cast<std::size_t>(paramLength - COMPLETE_HEADER_SIZE));
+        std::memcpy(returnParams, event + COMPLETE_RETURN_OFFSET, static_cast<std::size_t>(count));
     return true;
 }
 
@@ -112,7 +81,7 @@ bool CVendorDevice::Run(const std::uint8_t* command, int length, std::uint32_t t
 {
     m_failure = {};
     if (!Exchange(command, length, m_response, &m_responseLength, timeoutMs, echo)) {
-        m_failure = m_uartLink ? m_uartLink->LastFailure() : m_usbLink->LastFailure();
+        m_failure = m_link->LastFailure();
         if (!m_failure.Failed())
             m_failure = {FailureCause::NoAnswer, -1, timeoutMs};
         return false;
@@ -132,15 +101,15 @@ CCommandFailure CVendorDevice::AnswerFailure(const std::uint8_t* command, int ne
     if (m_response[0] == EVENT_COMMAND_STATUS && size > STATUS_OPCODE_OFFSET + 1 &&
         m_response[STATUS_OPCODE_OFFSET] == command[0] && m_response[STATUS_OPCODE_OFFSET + 1] == command[1])
         return {FailureCause::Refused, m_response[STATUS_STATUS_OFFSET]};
-    const int paramLength = m_response[EVENT_PARAM_LENGTH];
-    if (paramLength < COMPLETE_HEADER_SIZE || size <= EVENT_STATUS)
+    const int paramLength = m_response[EVENT_LENGTH_OFFSET];
+    if (paramLength < COMPLETE_HEADER_SIZE || size <= COMPLETE_STATUS_OFFSET)
         return {FailureCause::BadAnswer, -1, 0, "the answer was cut short before its status: " + came};
     if (paramLength + 2 > RESPONSE_BUFFER_SIZE)
         return {FailureCause::BadAnswer, -1, 0, "the answer was longer than any event: " + came};
-    if (m_response[EVENT_ECHO_LOW] != command[0] || m_response[EVENT_ECHO_HIGH] != command[1])
+    if (m_response[ECHO_OFFSET] != command[0] || m_response[ECHO_OFFSET + 1] != command[1])
         return {FailureCause::BadAnswer, -1, 0, "the answer echoed another command: " + came};
-    if (m_response[EVENT_STATUS] != 0)
-        return {FailureCause::Refused, m_response[EVENT_STATUS]};
+    if (m_response[COMPLETE_STATUS_OFFSET] != 0)
+        return {FailureCause::Refused, m_response[COMPLETE_STATUS_OFFSET]};
     if (paramLength - COMPLETE_HEADER_SIZE < neededReturnParams)
         return {FailureCause::BadAnswer, -1, 0,
                 "the answer was cut short: " + std::to_string(paramLength - COMPLETE_HEADER_SIZE) + " of the " +
@@ -154,7 +123,7 @@ bool CVendorDevice::ReadRange(std::uint16_t opcode, std::uint16_t address, std::
     const int length = BeginRangeCommand(command, opcode, address, n, RANGE_HEADER_SIZE);
     // The chip echoes the address and length ahead of the data. A late answer to
     // an earlier read of the same opcode echoes another range: the link passes over it.
-    const CAnswerEcho echo {EVENT_RETURN_PARAMS, RANGE_HEADER_SIZE, command + COMMAND_HEADER_SIZE};
+    const CAnswerEcho echo {COMPLETE_RETURN_OFFSET, RANGE_HEADER_SIZE, command + COMMAND_HEADER_SIZE};
     if (!Run(command, length, COMMAND_TIMEOUT_MS, nullptr, READ_DATA_SKIP + n, echo))
         return false;
     return CheckComplete(m_response, command, out);
@@ -217,7 +186,7 @@ bool CVendorDevice::PrepareClear(std::uint8_t value)
 {
     std::uint8_t command[COMMAND_HEADER_SIZE + 1];
     const int length = BeginCommand(command, OP_CLEAR_PREPARE, 1);
-    command[3] = value;
+    command[COMMAND_HEADER_SIZE] = value;
     return Run(command, length, COMMAND_TIMEOUT_MS, nullptr, 0);
 }
 
@@ -225,7 +194,8 @@ bool CVendorDevice::RunStandard(std::uint16_t opcode, int n, std::uint8_t* out)
 {
     if (!out)
         return false;
-    const std::uint8_t command[COMMAND_HEADER_SIZE] = {Low(opcode), High(opcode), 0};
+    std::uint8_t command[COMMAND_HEADER_SIZE];
+    BeginCommand(command, opcode, 0);
     // The answer may carry more than this system knows of; only the first n bytes are handed on.
     std::uint8_t returnParams[RETURN_PARAMS_CAPACITY];
     if (!Run(command, COMMAND_HEADER_SIZE, COMMAND_TIMEOUT_MS, returnParams, n))

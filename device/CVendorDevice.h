@@ -9,9 +9,8 @@
 #include "link/CommandFailure.h"
 
 class COperator;
+class CHciLink;
 class CPacketTrace;
-class CUartLink;
-class CUsbLink;
 
 // One connection to the chip for the length of one procedure. Owns one link;
 // the link opens at the first command and closes when the connection is deleted.
@@ -29,6 +28,11 @@ public:
 
     // RTS/CTS flow control on the serial line; a USB connection has no use for it.
     void UseHardwareFlowControl();
+    // Whether a write's answer that could be the last write's again is
+    // confirmed by an in-step exchange: on by default; off for a caller that
+    // reads back and compares the whole written range before it tells of
+    // success, where a refused write then fails that comparison.
+    void ConfirmRepeatedAnswers(bool on);
 
     // Sends one command and waits up to timeoutMs for its complete event.
     // echo: what the answer must echo beyond the opcode (a read's range).
@@ -84,8 +88,7 @@ private:
     CCommandFailure AnswerFailure(const std::uint8_t* command, int neededReturnParams) const;
 
     LinkKind m_linkKind;
-    std::unique_ptr<CUartLink> m_uartLink;
-    std::unique_ptr<CUsbLink> m_usbLink;
+    std::unique_ptr<CHciLink> m_link;
     std::uint8_t m_response[RESPONSE_BUFFER_SIZE] = {};
     int m_responseLength = 0;
     CCommandFailure m_failure;

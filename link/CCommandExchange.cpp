@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::uint8_t SYNC_COMMAND[] = {OP_READ_LOCAL_VERSION & 0xFF, OP_READ_LOCAL_VERSION >> 8, 0x00};
 
-constexpr std::uint16_t OpcodeOf(const std::uint8_t* command)
-{
-    return static_cast<std::uint16_t>(command[0] | (command[1] << 8));
-}
-
 } // namespace
 
 CCommandExchange::CCommandExchange(Prepare prepare, Put put, CManualResetEvent& linkDown)
@@ -25,8 +20,19 @@ CCommandExchange::CCommandExchange(Prepare prepare, Put put, CManualResetEvent& 
 void CCommandExchange::Connected()
 {
     std::lock_guard lock(m_mutex);
-    m_inStep = false;
-    m_syncUnanswered = false;
+    m_line = Line::Unknown;
+}
+
+void CCommandExchange::ConfirmRepeatedAnswers(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_confirmRepeats = on;
+}
+
+void CCommandExchange::LoseStep()
+{
+    if (m_line == Line::InStep)
+        m_line = Line::Unknown;
 }
 
 bool CCommandExchange::Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
@@ -35,7 +41,7 @@ bool CCommandExchange::Send(const std::uint8_t* command, int length, std::uint8_
     bool needsStep = false;
     {
         std::lock_guard lock(m_mutex);
-        needsStep = !m_inStep && !m_syncUnanswered;
+        needsStep = m_line == Line::Unknown;
     }
     // Whether or not the chip answers it, the command goes out: a chip that
     // ignores the step still takes its commands. Only a link that could not
@@ -56,7 +62,7 @@ void CCommandExchange::Begin(const std::uint8_t* command, int length, std::uint8
     m_answered.Reset();
     m_prepare(command, length, fresh);
     m_opcodeBefore = m_opcode;
-    m_opcode = OpcodeOf(command);
+    m_opcode = CommandOpcode(command);
     m_synchronising = synchronising;
     m_echo = echo;
     m_response = response;
@@ -107,14 +113,11 @@ bool CCommandExchange::Exchange(const std::uint8_t* command, int length, std::ui
     {
         std::lock_guard lock(m_mutex);
         answered = Settle(put, synchronising);
-        confirm = answered && !synchronising && echo.length == 0 && m_opcode == m_opcodeBefore && !m_syncUnanswered &&
-                  !m_linkDown.IsSet();
+        confirm = answered && m_confirmRepeats && !synchronising && echo.length == 0 && m_opcode == m_opcodeBefore &&
+                  m_line != Line::ChipDeaf && !m_linkDown.IsSet();
         if (confirm) {
             // Straight on, under the same lock: an answer that comes meanwhile is kept.
-            m_confirming = m_opcode;
-            m_confirmResponse = response;
-            m_confirmResponseLength = responseLength;
-            m_confirmSpoilt = false;
+            m_confirmation = CConfirmation{m_opcode, response, responseLength, false};
             Begin(SYNC_COMMAND, sizeof SYNC_COMMAND, nullptr, nullptr, {}, true, false);
         }
     }
@@ -128,14 +131,13 @@ bool CCommandExchange::Confirm()
         Await(SYNC_TIMEOUT_MS);
     std::lock_guard lock(m_mutex);
     Settle(put, true);
-    m_confirming = 0;
-    m_confirmResponse = nullptr;
-    m_confirmResponseLength = nullptr;
+    const bool kept = !m_confirmation->spoilt;
+    m_confirmation.reset();
     // The command was answered; only a later answer to it too long to keep spoils that.
     m_failure = {};
-    if (m_confirmSpoilt)
+    if (!kept)
         m_failure = {FailureCause::BadAnswer, -1, 0, "a repeat of its answer was too long for any event"};
-    return !m_confirmSpoilt;
+    return kept;
 }
 
 bool CCommandExchange::Settle(bool put, bool synchronising)
@@ -143,11 +145,10 @@ bool CCommandExchange::Settle(bool put, bool synchronising)
     const bool answered = put && m_state == State::Answered;
     m_failure = answered ? CCommandFailure {} : Unanswered(put);
     if (synchronising) {
-        m_inStep = answered;
-        m_syncUnanswered = !answered;
+        m_line = answered ? Line::InStep : Line::ChipDeaf;
     } else if (put && m_state == State::Waiting && !m_linkDown.IsSet()) {
         // Its answer may still come and be taken for the next command's.
-        m_inStep = false;
+        LoseStep();
     }
     // The caller's buffers are its own again: nothing late may land in them.
     m_state = State::Idle;
@@ -208,22 +209,23 @@ bool CCommandExchange::Take(int size)
     if (m_state == State::Idle || m_state == State::Failed) {
         // An answer while none is awaited: the chip is a command behind.
         if (AnswerTo(m_event, size, m_opcode) != AnswerKind::None || AnswersTheCommandBefore(size))
-            m_inStep = false;
+            LoseStep();
         return false;
     }
-    if (m_confirming != 0 && m_state == State::Waiting && AnswerTo(m_event, size, m_confirming) == AnswerKind::Answer) {
+    if (m_confirmation && m_state == State::Waiting &&
+        AnswerTo(m_event, size, m_confirmation->opcode) == AnswerKind::Answer) {
         // Answers come in the order of their commands: the later is the confirmed command's own.
         if (size > RESPONSE_BUFFER_SIZE)
-            m_confirmSpoilt = true;
+            m_confirmation->spoilt = true;
         else
-            Keep(size, m_confirmResponse, m_confirmResponseLength);
+            Keep(size, m_confirmation->response, m_confirmation->responseLength);
         return false;
     }
     const AnswerKind kind = AnswerTo(m_event, size, m_opcode, m_echo);
     const bool settles = kind == AnswerKind::Answer || (m_synchronising && kind == AnswerKind::Pending);
     if (!settles) {
         if (kind == AnswerKind::None && !m_synchronising && AnswersTheCommandBefore(size))
-            m_inStep = false;
+            LoseStep();
         // A Command Status that took the command says nothing against it.
         if (!m_synchronising && m_state == State::Waiting && kind != AnswerKind::Pending)
             PassOver(size);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "link/CManualResetEvent.h"
 #include "link/CommandFailure.h"
@@ -41,6 +42,11 @@ public:
 
     // A new connection: nothing is known of what the line still carries.
     void Connected();
+    // Whether an answer that names nothing but its opcode is confirmed (see
+    // above). Off where the caller reads back the whole written range and
+    // compares it before it tells of success: a write answer taken for the
+    // wrong write then ends in a failed read-back, never in a false success.
+    void ConfirmRepeatedAnswers(bool on);
     // The command, after bringing the link in step if it may not be; true when
     // its answer (AnswerTo) came within timeoutMs, its size then in *responseLength.
     bool Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
@@ -64,7 +70,23 @@ public:
     void Wake() { m_answered.Set(); }
 
 private:
+    // The command in flight.
     enum class State { Idle, Waiting, Answered, Failed };
+    // What is known of the line: whether an answer to an earlier command may
+    // still come, and whether the chip answers the in-step exchange at all.
+    enum class Line {
+        Unknown, // a new connection, or a command timed out or was answered late: bring it in step
+        InStep,  // the last in-step exchange was answered and nothing came late since
+        ChipDeaf // the chip did not answer the in-step exchange: not asked again on this connection
+    };
+    // A confirmed command whose answer was handed on: a later answer to it
+    // replaces that one in the caller's buffers; spoilt when it was too long.
+    struct CConfirmation {
+        std::uint16_t opcode = 0;
+        std::uint8_t* response = nullptr;
+        int* responseLength = nullptr;
+        bool spoilt = false;
+    };
 
     bool Exchange(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
                   std::uint32_t timeoutMs, const CAnswerEcho& echo, bool synchronising);
@@ -80,6 +102,8 @@ private:
     // command's again: follow it with an in-step exchange (see above). False
     // when an answer to the command that came meanwhile could not be kept.
     bool Confirm();
+    // An answer to an earlier command may still come: in step no more.
+    void LoseStep();
     // Whether the event answers the command before this one: it came late.
     bool AnswersTheCommandBefore(int size) const;
     // Copies the event into the buffers of the command it answers.
@@ -96,6 +120,7 @@ private:
 
     std::mutex m_mutex;
     State m_state = State::Idle;
+    Line m_line = Line::Unknown;
     std::uint16_t m_opcode = 0;
     std::uint16_t m_opcodeBefore = 0;
     bool m_synchronising = false;
@@ -103,15 +128,9 @@ private:
     // Null while synchronising: nobody reads that answer.
     std::uint8_t* m_response = nullptr;
     int* m_responseLength = nullptr;
-    // While confirming: the command being confirmed and the caller's buffers, which
-    // a later answer to it replaces; m_confirmSpoilt when that answer was too long.
-    std::uint16_t m_confirming = 0;
-    std::uint8_t* m_confirmResponse = nullptr;
-    int* m_confirmResponseLength = nullptr;
-    bool m_confirmSpoilt = false;
+    std::optional<CConfirmation> m_confirmation;
+    bool m_confirmRepeats = true;
     std::uint8_t m_event[RESPONSE_BUFFER_SIZE] = {};
-    bool m_inStep = false;
-    bool m_syncUnanswered = false;
     // The last command could not be sent (the caller's thread only).
     bool m_putFailed = false;
 

@@ -35,8 +35,9 @@ public:
     // What has arrived, at most capacity bytes, without waiting: the count
     // (0 when nothing is there), or -1 when the port failed or hung up.
     virtual int ReadAvailable(std::uint8_t* buffer, int capacity) = 0;
-    // Writes all bytes; gives up when the port fails or stop is set.
-    virtual bool Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop) = 0;
+    // Writes all bytes; gives up when the port fails, stop is set, or the
+    // line took none of them for timeoutMs (its flow control holds it).
+    virtual bool Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop, std::uint32_t timeoutMs) = 0;
     virtual void Close() = 0;
     virtual bool IsOpen() const = 0;
 };

@@ -8,6 +8,7 @@
 
 #include "link/HciPacket.h"
 #include "link/CHciControllerProvider.h"
+#include "link/CHciLink.h"
 #include "link/CCommandExchange.h"
 #include "link/CManualResetEvent.h"
 
@@ -17,7 +18,7 @@ class CPacketTrace;
 // One vendor command at a time to a chip behind the host's Bluetooth driver.
 // The first controller that is up is opened at the first Send; a reader thread
 // runs while it is open. Commands go out from the caller's thread.
-class CUsbLink {
+class CUsbLink : public CHciLink {
 public:
     // The two requests the driver takes.
     enum class ControlCode { SEND_HCI_COMMAND, READ_HCI_EVENT };
@@ -26,28 +27,28 @@ public:
     CUsbLink(COperator& op, CPacketTrace* trace = nullptr);
     // The controllers come from provider.
     CUsbLink(COperator& op, CPacketTrace* trace, std::unique_ptr<CHciControllerProvider> provider);
-    virtual ~CUsbLink();
+    ~CUsbLink() override;
 
     CUsbLink(const CUsbLink&) = delete;
     CUsbLink& operator=(const CUsbLink&) = delete;
 
     // From now on Open takes only the controller of this index, when it is up;
     // without it, the first that is up.
-    void UseController(int index);
+    void UseController(int index) override;
     // Opens the first controller, by index from 0, that is up; true at once when open.
     bool Open();
     // response must hold RESPONSE_BUFFER_SIZE bytes. True when the answering
     // event (AnswerTo, with the echo the command asks for) arrived within
     // timeoutMs; its size is then in *responseLength.
     bool Send(const std::uint8_t* command, int length, std::uint8_t* response, int* responseLength,
-              std::uint32_t timeoutMs, const CAnswerEcho& echo = {});
-    // Opens the controller if needed and brings the link in step
-    // (CCommandExchange); true when the chip answered in time.
-    bool Synchronise();
+              std::uint32_t timeoutMs, const CAnswerEcho& echo = {}) override;
+    bool Synchronise() override;
     // Stops the reader, waits for it and closes the controller.
-    void Close();
-    // Why the last Send or Synchronise failed; no cause after a success.
-    const CCommandFailure& LastFailure() const { return m_exchange.Failure(); }
+    void Close() override;
+    // The driver carries whole packets: there is no line to control.
+    void UseHardwareFlowControl() override {}
+    void ConfirmRepeatedAnswers(bool on) override { m_exchange.ConfirmRepeatedAnswers(on); }
+    const CCommandFailure& LastFailure() const override { return m_exchange.Failure(); }
 
     // One request to the controller: a command out (input: the command without
     // packet type), or an event in (output: at least MAX_EVENT_SIZE bytes, the

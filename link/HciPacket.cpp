@@ -20,3 +20,23 @@ AnswerKind AnswerTo(const std::uint8_t* event, int size, std::uint16_t opcode, c
         return event[STATUS_STATUS_OFFSET] == 0 ? AnswerKind::Pending : AnswerKind::Answer;
     return AnswerKind::None;
 }
+
+int BeginCommand(std::uint8_t* command, std::uint16_t opcode, int p)
+{
+    command[0] = static_cast<std::uint8_t>(opcode & 0xFF);
+    command[1] = static_cast<std::uint8_t>(opcode >> 8);
+    command[2] = static_cast<std::uint8_t>(p);
+    return COMMAND_HEADER_SIZE + p;
+}
+
+bool CompletedWell(const std::uint8_t* event, std::uint16_t opcode, int* returnCount)
+{
+    const int paramLength = event[EVENT_LENGTH_OFFSET];
+    if (paramLength < COMPLETE_HEADER_SIZE || paramLength + 2 > RESPONSE_BUFFER_SIZE)
+        return false;
+    if (event[ECHO_OFFSET] != (opcode & 0xFF) || event[ECHO_OFFSET + 1] != (opcode >> 8) ||
+        event[COMPLETE_STATUS_OFFSET] != 0)
+        return false;
+    *returnCount = paramLength - COMPLETE_HEADER_SIZE;
+    return true;
+}

@@ -3,7 +3,8 @@
 #include <cstdint>
 
 // HCI packets as the links carry them: the transport's packet types, the
-// buffers' sizes and where an event keeps what it answers.
+// buffers' sizes, the layout of a command and of the events that answer it,
+// and the one rule for which event answers which command.
 
 // H4 packet indicators, also the packet type ahead of a packet on a driver's socket.
 constexpr std::uint8_t H4_COMMAND = 0x01;
@@ -16,11 +17,18 @@ constexpr int COMMAND_BUFFER_SIZE = 300;
 // The largest HCI event: its code, its length byte and 255 parameter bytes.
 constexpr int MAX_EVENT_SIZE = 2 + 255;
 
+// A command: opcode (low byte first), parameter length, parameters.
+constexpr int COMMAND_HEADER_SIZE = 3;
+
 // The events that answer a command, and where they name it.
 constexpr std::uint8_t EVENT_COMMAND_COMPLETE = 0x0E;
+constexpr int EVENT_LENGTH_OFFSET = 1;  // parameter length L: the event is L + 2 bytes
 constexpr std::uint8_t EVENT_COMMAND_STATUS = 0x0F;
 constexpr int ECHO_OFFSET = 3;          // a Command Complete's opcode echo (low byte first)
 constexpr int COMPLETE_STATUS_OFFSET = 5;
+constexpr int COMPLETE_RETURN_OFFSET = 6; // a Command Complete's return parameters
+// A Command Complete's parameters ahead of its return parameters: packets, opcode echo, status.
+constexpr int COMPLETE_HEADER_SIZE = 4;
 constexpr int STATUS_STATUS_OFFSET = 2;  // a Command Status: status, packets, opcode
 constexpr int STATUS_OPCODE_OFFSET = 4;
 
@@ -53,3 +61,20 @@ enum class AnswerKind {
 //   the command (refused, no Command Complete follows); with status 0 it is Pending.
 // size is the event's whole size, which may exceed what the buffer holds.
 AnswerKind AnswerTo(const std::uint8_t* event, int size, std::uint16_t opcode, const CAnswerEcho& echo = {});
+
+// Writes the header of a command for opcode with p parameter bytes, which
+// follow it; answers the command's length.
+int BeginCommand(std::uint8_t* command, std::uint16_t opcode, int p);
+
+// The opcode of a command.
+constexpr std::uint16_t CommandOpcode(const std::uint8_t* command)
+{
+    return static_cast<std::uint16_t>(command[0] | (command[1] << 8));
+}
+
+// Whether the event reports the command with opcode done without error: its
+// bytes 3 and 4 echo the opcode and its status is 0 (the event code is not
+// looked at). Then *returnCount is the number of return parameters behind
+// the status. False for an event too short to carry a status, or longer than
+// the response buffer holds.
+bool CompletedWell(const std::uint8_t* event, std::uint16_t opcode, int* returnCount);

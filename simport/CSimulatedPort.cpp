@@ -57,7 +57,7 @@ int CSimulatedPort::ReadAvailable(std::uint8_t* buffer, int capacity)
     return m_line.Take(buffer, capacity);
 }
 
-bool CSimulatedPort::Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop)
+bool CSimulatedPort::Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop, std::uint32_t)
 {
     return !stop.IsSet() && m_line.Send(bytes, static_cast<std::size_t>(length));
 }

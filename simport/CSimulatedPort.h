@@ -21,7 +21,7 @@ public:
     void FlushInput() override;
     InputWait WaitForInput(CManualResetEvent& stop) override;
     int ReadAvailable(std::uint8_t* buffer, int capacity) override;
-    bool Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop) override;
+    bool Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop, std::uint32_t timeoutMs) override;
     void Close() override;
     bool IsOpen() const override;
 

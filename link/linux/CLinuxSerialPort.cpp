@@ -146,7 +146,7 @@ int CLinuxSerialPort::ReadAvailable(std::uint8_t* buffer, int capacity)
     }
 }
 
-bool CLinuxSerialPort::Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop)
+bool CLinuxSerialPort::Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop, std::uint32_t timeoutMs)
 {
     while (length > 0) {
         const ssize_t n = write(m_fd, bytes, static_cast<size_t>(length));
@@ -159,7 +159,7 @@ bool CLinuxSerialPort::Write(const std::uint8_t* bytes, int length, CManualReset
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             return false;
-        if (stop.WaitWithDescriptor(m_fd, CManualResetEvent::Readiness::Writable, CManualResetEvent::INFINITE_WAIT)
+        if (stop.WaitWithDescriptor(m_fd, CManualResetEvent::Readiness::Writable, timeoutMs)
             != CManualResetEvent::WaitResult::Second)
             return false;
     }

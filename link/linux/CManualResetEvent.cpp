@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <thread>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,10 +11,6 @@
 namespace {
 
 constexpr NativeHandle NO_DESCRIPTOR = -1;
-// A waiter for an event looks at it this long before it sleeps: in a run of
-// commands the answer or the next request comes within it, and waking a
-// sleeping thread costs more than the whole exchange with the chip.
-constexpr auto SPIN_BEFORE_SLEEP = std::chrono::microseconds(100);
 
 // Milliseconds left until the deadline, in poll's terms (-1: no limit).
 int RemainingMs(std::uint32_t timeoutMs, std::chrono::steady_clock::time_point deadline)
@@ -119,12 +114,6 @@ CManualResetEvent::WaitResult CManualResetEvent::WaitOn(CManualResetEvent* other
     else if (descriptor != NO_DESCRIPTOR)
         fds[1] = {static_cast<int>(descriptor), static_cast<short>(readiness == Readiness::Readable ? POLLIN : POLLOUT), 0};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-
-    if (descriptor == NO_DESCRIPTOR && timeoutMs > 0) {
-        const auto spinEnd = start + SPIN_BEFORE_SLEEP;
-        while (!IsSet() && !(other && other->IsSet()) && std::chrono::steady_clock::now() < spinEnd)
-            std::this_thread::yield();
-    }
 
     bool polled = false;
     for (;;) {

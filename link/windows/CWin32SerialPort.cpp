@@ -158,7 +158,7 @@ int CWin32SerialPort::ReadAvailable(std::uint8_t* buffer, int capacity)
     return n;
 }
 
-bool CWin32SerialPort::Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop)
+bool CWin32SerialPort::Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop, std::uint32_t timeoutMs)
 {
     OVERLAPPED write {};
     ResetEvent(m_writeEvent);
@@ -168,8 +168,8 @@ bool CWin32SerialPort::Write(const std::uint8_t* bytes, int length, CManualReset
         return written == static_cast<DWORD>(length);
     if (GetLastError() != ERROR_IO_PENDING)
         return false;
-    if (stop.WaitWithDescriptor(Waitable(m_writeEvent), CManualResetEvent::Readiness::Writable,
-                                CManualResetEvent::INFINITE_WAIT) != CManualResetEvent::WaitResult::Second) {
+    if (stop.WaitWithDescriptor(Waitable(m_writeEvent), CManualResetEvent::Readiness::Writable, timeoutMs)
+        != CManualResetEvent::WaitResult::Second) {
         // The buffer is the caller's: the write must be over before it goes.
         CancelIoEx(m_port, &write);
         GetOverlappedResult(m_port, &write, &written, TRUE);

@@ -186,7 +186,7 @@ TEST_F(VendorDevice, DeletingTheConnectionLeavesNoThreadAndNoDescriptor)
         CVendorDevice device(LINK_UART, m_chip->SlavePath(), 921600, m_op);
         std::uint8_t out[RETURN_PARAMS_CAPACITY];
         ASSERT_TRUE(device.ReadEeprom(0, 0x80, out));
-        EXPECT_EQ(SettledCount(ThreadCount, threads + 2), threads + 2);
+        EXPECT_EQ(SettledCount(ThreadCount, threads + 1), threads + 1);
     }
     EXPECT_EQ(SettledCount(ThreadCount, threads), threads);
     EXPECT_EQ(SettledCount(DescriptorCount, descriptors), descriptors);

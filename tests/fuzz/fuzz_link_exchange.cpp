@@ -1,5 +1,5 @@
 // One command over the serial link, answered by any byte stream cut into
-// chunks of any sizes, through the link's real writer and reader threads:
+// chunks of any sizes, through the link's real write and reader thread:
 // after the line was brought in step, Send answers true exactly when the
 // stream holds an answer by the one rule (AnswerTo) before an answer too long
 // for the response buffer, and then hands back one of the answers.
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "device/VendorCommands.h"
-#include "link/CHciLink.h"
 #include "link/CManualResetEvent.h"
 #include "link/CSerialPort.h"
 #include "link/CUartLink.h"
@@ -59,7 +58,7 @@ public:
         m_offset += n;
         return static_cast<int>(n);
     }
-    bool Write(const std::uint8_t*, int, CManualResetEvent&) override
+    bool Write(const std::uint8_t*, int, CManualResetEvent&, std::uint32_t) override
     {
         ++m_writes;
         m_written.Set();
@@ -76,30 +75,6 @@ private:
     bool m_inStepSent = false;
     std::size_t m_offset = 0;
     std::size_t m_chunk = 0;
-};
-
-// The serial link's own H4 hooks over the scripted port.
-class CScriptedUartLink : public CHciLink {
-public:
-    CScriptedUartLink(COperator& op, const CChunkedInput& input)
-        : CHciLink("scripted", 115200, op, nullptr, std::make_unique<CScriptedPort>(input)), m_h4("/dev/null", 115200, op)
-    {
-    }
-    ~CScriptedUartLink() override { Close(); }
-
-    std::int16_t FrameCommand(std::uint8_t* out, const std::uint8_t* command, int length) override
-    {
-        return m_h4.FrameCommand(out, command, length);
-    }
-    bool AssembleEvent(const std::uint8_t* chunk, int length, std::uint8_t* response, int* responseLength,
-                       int* used) override
-    {
-        return m_h4.AssembleEvent(chunk, length, response, responseLength, used);
-    }
-    void StartEvent() override { m_h4.StartEvent(); }
-
-private:
-    CUartLink m_h4;
 };
 
 } // namespace
@@ -130,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int responseLength = -1;
     bool answered = false;
     {
-        CScriptedUartLink link(op, input);
+        CUartLink link("scripted", 115200, op, nullptr, std::make_unique<CScriptedPort>(input));
         answered = link.Send(READ_COMMAND, sizeof READ_COMMAND, response.get(), &responseLength, NEVER_REACHED_MS);
     }
     if (answered != !answers.empty())

@@ -37,7 +37,7 @@ struct Assembled {
 };
 
 // Feeds chunks as the reader does: a chunk's bytes behind a complete event begin the next one.
-Assembled Feed(CHciLink& link, const std::vector<Bytes>& chunks)
+Assembled Feed(CUartLink& link, const std::vector<Bytes>& chunks)
 {
     Assembled result;
     Bytes response(RESPONSE_BUFFER_SIZE, 0xEE);
@@ -176,24 +176,6 @@ TEST(UartFraming, CommandGoesBehindTheIndicator)
     std::uint8_t out[COMMAND_BUFFER_SIZE] = {};
     ASSERT_EQ(link.FrameCommand(out, command.data(), static_cast<int>(command.size())), 7);
     EXPECT_EQ(Bytes(out, out + 7), (Bytes {0x01, 0x29, 0xFC, 0x03, 0x00, 0x00, 0x10}));
-}
-
-TEST(BaseLinkHooks, PassCommandsThroughAndNeverCompleteAnEvent)
-{
-    CCapturedOperator op;
-    CHciLink link("/dev/null", 115200, op, nullptr, CreateSerialPort());
-    const Bytes command = {0x2C, 0xFC, 0x00};
-    std::uint8_t out[COMMAND_BUFFER_SIZE] = {};
-    ASSERT_EQ(link.FrameCommand(out, command.data(), 3), 3);
-    EXPECT_EQ(Bytes(out, out + 3), command);
-
-    const Bytes chunk = {0x04, 0x0E, 0x04, 0x01, 0x2C, 0xFC, 0x00};
-    std::uint8_t response[RESPONSE_BUFFER_SIZE] = {};
-    int length = 0;
-    int used = 0;
-    EXPECT_FALSE(link.AssembleEvent(chunk.data(), 7, response, &length, &used));
-    EXPECT_EQ(length, 7);
-    EXPECT_EQ(Bytes(response, response + 7), chunk);
 }
 
 } // namespace

@@ -124,7 +124,7 @@ TEST_F(UartLink, SecondSendReusesThePortAndItsThreads)
     ASSERT_TRUE(Send(link, ReadCommand(0, 16)));
     const int openThreads = SteadyValue(ThreadCount);
     const int openDescriptors = SteadyValue(DescriptorCount);
-    EXPECT_EQ(openThreads, threads + 2);
+    EXPECT_EQ(openThreads, threads + 1); // the reader
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(Send(link, ReadCommand(static_cast<std::uint16_t>(i * 16), 16)));
     EXPECT_EQ(SettledCount(ThreadCount, openThreads), openThreads);
@@ -193,7 +193,7 @@ TEST_F(UartLinkHangUp, DuringACommandClosesThePortAndTheNextCommandReopensIt)
 
     ASSERT_TRUE(Send(link, ReadCommand(0x40, 4)));
     EXPECT_EQ(Response(), ReadAnswer(0x40, 4));
-    EXPECT_EQ(SettledCount(ThreadCount, threads + 2), threads + 2);
+    EXPECT_EQ(SettledCount(ThreadCount, threads + 1), threads + 1);
 }
 
 TEST_F(UartLinkHangUp, BetweenCommandsIsReportedAndTheNextCommandReopens)
