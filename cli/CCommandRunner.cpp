@@ -129,14 +129,21 @@ CCommandOutcome CCommandRunner::Read(RangeTarget target)
     return outcome;
 }
 
+CProcedureContext CCommandRunner::ReadBackContext(bool readBack) const
+{
+    CProcedureContext ctx = m_ctx;
+    ctx.link.readBackDecides = readBack;
+    return ctx;
+}
+
 CCommandOutcome CCommandRunner::Write(RangeTarget target)
 {
     CCommandOutcome outcome;
-    outcome.result = WriteRange(m_ctx, target, m_options.address, m_options.length, m_options.data);
-    if (outcome.result == ProcedureResult::Failed)
-        outcome.fields["failedAt"] = "write";
     // write-memory has no read-back; the EEPROM's is the default.
     const bool readBack = target == RangeTarget::Eeprom && m_options.bVerify;
+    outcome.result = WriteRange(ReadBackContext(readBack), target, m_options.address, m_options.length, m_options.data);
+    if (outcome.result == ProcedureResult::Failed)
+        outcome.fields["failedAt"] = "write";
     if (outcome.result == ProcedureResult::Done && readBack && !m_ctx.StopAsked()) {
         outcome.result = VerifyRange(m_ctx, target, m_options.address, m_options.length, m_options.data);
         TellReadBack(outcome);
@@ -254,7 +261,7 @@ CCommandOutcome CCommandRunner::WriteTableFile()
         return outcome;
     int written = 0;
     m_progress.NameWork("write table", TABLE_UNITS_PER_BYTE);
-    outcome.result = WriteTable(m_ctx, table, m_options.sizeIndex, nullptr, &written);
+    outcome.result = WriteTable(ReadBackContext(m_options.bVerify), table, m_options.sizeIndex, nullptr, &written);
     if (outcome.result == ProcedureResult::Refused)
         return outcome;
     if (outcome.result == ProcedureResult::Failed)

@@ -37,6 +37,8 @@ private:
     CCommandOutcome RunCommand();
     // Starts the trace; false (with the outcome filled in) when it cannot be.
     bool StartTrace(CCommandOutcome& refused);
+    // The context for a write; when readBack, the read-back decides its success.
+    CProcedureContext ReadBackContext(bool readBack) const;
     CCommandOutcome Read(RangeTarget target);
     CCommandOutcome Write(RangeTarget target);
     CCommandOutcome Name();

@@ -9,5 +9,7 @@ std::unique_ptr<CVendorDevice> CProcedureContext::CreateDevice() const
         device->UseHardwareFlowControl();
     if (link.controller >= 0)
         device->UseController(link.controller);
+    if (link.readBackDecides)
+        device->ConfirmRepeatedAnswers(false);
     return device;
 }

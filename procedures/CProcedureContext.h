@@ -21,6 +21,10 @@ struct CLinkSettings {
     std::uint32_t baud = BAUD_DEFAULT;
     bool hardwareFlowControl = false; // RTS/CTS; the window's links have none
     int controller = -1;         // USB: the driver's controller index; -1 the first that is up
+    // The caller reads back and compares the whole written range before it
+    // tells of success: a write answer that could be the last write's again
+    // needs no confirming exchange, since a refused write fails that comparison.
+    bool readBackDecides = false;
 };
 
 // What a procedure needs from its front end: where messages and progress go,

@@ -252,6 +252,8 @@ ProcedureResult CUnitRun::Program()
     int done = 0;
 
     const auto device = m_ctx.CreateDevice();
+    // Every byte written is read back and compared before the unit passes.
+    device->ConfirmRepeatedAnswers(false);
     CUnitCommands commands(m_ctx, *device, m_request.retries, m_record.retries);
     // A command not sent on request ends the unit as interrupted, at the step it had reached.
     const auto failAt = [&](const char* step, const std::string& fallback) {

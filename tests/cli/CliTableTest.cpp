@@ -108,6 +108,28 @@ TEST_F(CliTableTest, WriteTableWhoseLastRunARepeatingChipRefusesFails)
     EXPECT_EQ(HexOf(Chip().Eeprom(0, 5)), "1101220304");
 }
 
+// The same chip under --verify: no confirming exchange follows the writes, the
+// repeat passes for the refused run's answer, and the read-back names the run.
+TEST_F(CliTableTest, WriteTableVerifyFindsTheRunARepeatingChipRefused)
+{
+    SimFault twice;
+    twice.kind = SimFault::Kind::Twice;
+    twice.times = -1;
+    twice.gapMs = 30;
+    Chip().AddFault(twice);
+    SimFault refused;
+    refused.kind = SimFault::Kind::Status;
+    refused.commandIndex = 2;
+    Chip().AddFault(refused);
+    const CCliResult result = RunOnChip({"--yes", "write-table", "--verify", Table("0000 11 ** 22 ** 33\n")});
+    EXPECT_EQ(result.exitStatus, 3) << result.err;
+    EXPECT_NE(result.err.find("Verify Fail! first addr:0004, file:33, eeprom:04"), std::string::npos) << result.err;
+    EXPECT_EQ(HexOf(Chip().Eeprom(0, 5)), "1101220304");
+    // An in-step exchange at the start and, after the late refusal, before the read; none between the writes.
+    for (const std::size_t position : Chip().StandardCommandPositions())
+        EXPECT_TRUE(position == 0 || position >= 3) << "a Read Local Version Information after write " << position;
+}
+
 TEST_F(CliTableTest, WriteTableWithoutAnAnswerSendsNothing)
 {
     const CCliResult result = RunOnChip({"write-table", Table("0000 11 22\n")});

@@ -76,6 +76,29 @@ TEST_P(StaleAnswerRepeats, DoNotConfirmARefusedWrite)
     EXPECT_EQ(Chip().Eeprom(0x0100, 3), expected);
 }
 
+// Where the caller reads the range back, the writes go unconfirmed: a refused
+// write may then pass for done, but the read-back, never fooled by a repeat,
+// shows the chip's bytes and so the refusal.
+TEST_P(StaleAnswerRepeats, UnconfirmedLeaveARefusedWriteToTheReadBack)
+{
+    SimFault twice = Fault(SimFault::Kind::Twice, -1, GetParam().gapMs);
+    twice.times = -1;
+    Chip().AddFault(twice);
+    Chip().AddFault(Fault(SimFault::Kind::Status, GetParam().refused));
+    Chip().SetEeprom(0x0100, Bytes(3, 0x77));
+    CVendorDevice device(LINK_UART, PortPath(), 115200, m_op);
+    device.ConfirmRepeatedAnswers(false);
+    const Bytes data = {0x01, 0x02, 0x03};
+    for (int i = 0; i < 3; ++i)
+        device.WriteEeprom(static_cast<std::uint16_t>(0x0100 + i), 1, &data[static_cast<std::size_t>(i)]);
+    Bytes expected = data;
+    expected[static_cast<std::size_t>(GetParam().refused)] = 0x77;
+    std::uint8_t out[RETURN_PARAMS_CAPACITY] = {};
+    ASSERT_TRUE(device.ReadEeprom(0x0100, 3, out));
+    EXPECT_EQ(Bytes(out + READ_DATA_SKIP, out + READ_DATA_SKIP + 3), expected);
+    EXPECT_NE(expected, data);
+}
+
 INSTANTIATE_TEST_SUITE_P(Timing, StaleAnswerRepeats, RepeatCases(), CaseName);
 
 // A read times out; its answer comes in while the next read, of another range, waits.

@@ -414,10 +414,24 @@ void CSoakOperations::WriteTableOp(CSoakOutcome& outcome)
     ForEachTableRun(table.data(), n, [&](const CTableRun&, int) { return ++commands > 0; });
     ArmFaults(commands, 0, outcome);
 
+    // Half the writes are read back, as --verify and a production unit do:
+    // then unconfirmed, and only the read-back may tell of success.
+    CProcedureContext ctx = m_ctx;
+    ctx.link.readBackDecides = OneIn(2);
+    if (ctx.link.readBackDecides)
+        outcome.what += ", read back";
     int written = 0;
-    outcome.result = WriteTable(m_ctx, table, sizeIndex, nullptr, &written);
+    outcome.result = WriteTable(ctx, table, sizeIndex, nullptr, &written);
     if (CheckEmptyTableRefused(n, "write", outcome)) {
         CheckStores(eepromExpect, memoryExpect, false, outcome);
+        return;
+    }
+    if (outcome.result == ProcedureResult::Done && ctx.link.readBackDecides) {
+        std::string resultText;
+        outcome.result = VerifyWrittenTable(ctx, table, sizeIndex, resultText);
+        if (outcome.result == ProcedureResult::Mismatch && resultText.rfind("Verify Fail!", 0) != 0)
+            outcome.violations.push_back("a failed read-back said \"" + resultText + "\"");
+        CheckStores(eepromExpect, memoryExpect, outcome.result == ProcedureResult::Done, outcome);
         return;
     }
     if (outcome.result == ProcedureResult::Done) {
