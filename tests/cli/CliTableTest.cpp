@@ -30,6 +30,21 @@ protected:
     }
 
     std::string Table(const std::string& rows) { return Folder().Write("table.txt", rows); }
+
+    // A chip that sends each answer again, on its own 30 ms ahead of its next
+    // answer, and refuses the vendor command of this index.
+    void RepeatEveryAnswerAndRefuse(int command)
+    {
+        SimFault twice;
+        twice.kind = SimFault::Kind::Twice;
+        twice.times = -1;
+        twice.gapMs = 30;
+        Chip().AddFault(twice);
+        SimFault refused;
+        refused.kind = SimFault::Kind::Status;
+        refused.commandIndex = command;
+        Chip().AddFault(refused);
+    }
 };
 
 TEST_F(CliTableTest, VerifyMatchPrintsTheDeviceAddress)
@@ -92,15 +107,7 @@ TEST_F(CliTableTest, WriteTableAsksThenWritesTheRunsTheTableSets)
 // and refuses the last run: the repeated success is not taken for that run's.
 TEST_F(CliTableTest, WriteTableWhoseLastRunARepeatingChipRefusesFails)
 {
-    SimFault twice;
-    twice.kind = SimFault::Kind::Twice;
-    twice.times = -1;
-    twice.gapMs = 30;
-    Chip().AddFault(twice);
-    SimFault refused;
-    refused.kind = SimFault::Kind::Status;
-    refused.commandIndex = 2;
-    Chip().AddFault(refused);
+    RepeatEveryAnswerAndRefuse(2);
     const CCliResult result = RunOnChip({"--yes", "write-table", Table("0000 11 ** 22 ** 33\n")});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, WRITE_QUESTION + "y\nWrite EEPROM Table Fail!\n"
@@ -112,15 +119,7 @@ TEST_F(CliTableTest, WriteTableWhoseLastRunARepeatingChipRefusesFails)
 // repeat passes for the refused run's answer, and the read-back names the run.
 TEST_F(CliTableTest, WriteTableVerifyFindsTheRunARepeatingChipRefused)
 {
-    SimFault twice;
-    twice.kind = SimFault::Kind::Twice;
-    twice.times = -1;
-    twice.gapMs = 30;
-    Chip().AddFault(twice);
-    SimFault refused;
-    refused.kind = SimFault::Kind::Status;
-    refused.commandIndex = 2;
-    Chip().AddFault(refused);
+    RepeatEveryAnswerAndRefuse(2);
     const CCliResult result = RunOnChip({"--yes", "write-table", "--verify", Table("0000 11 ** 22 ** 33\n")});
     EXPECT_EQ(result.exitStatus, 3) << result.err;
     EXPECT_NE(result.err.find("Verify Fail! first addr:0004, file:33, eeprom:04"), std::string::npos) << result.err;

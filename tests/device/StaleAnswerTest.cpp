@@ -56,15 +56,22 @@ TEST_F(StaleAnswer, ARefusedWriteIsNotConfirmedByTheLateAnswerToAnEarlierOne)
 }
 
 // The chip sends each answer a second time, just before its next answer.
-class StaleAnswerRepeats : public StaleAnswer, public ::testing::WithParamInterface<CRepeatCase> {};
+class StaleAnswerRepeats : public StaleAnswer, public ::testing::WithParamInterface<CRepeatCase> {
+protected:
+    // Every answer sent twice, the case's write refused, three bytes at 0x0100 to write.
+    void ArmRepeats()
+    {
+        SimFault twice = Fault(SimFault::Kind::Twice, -1, GetParam().gapMs);
+        twice.times = -1;
+        Chip().AddFault(twice);
+        Chip().AddFault(Fault(SimFault::Kind::Status, GetParam().refused));
+        Chip().SetEeprom(0x0100, Bytes(3, 0x77));
+    }
+};
 
 TEST_P(StaleAnswerRepeats, DoNotConfirmARefusedWrite)
 {
-    SimFault twice = Fault(SimFault::Kind::Twice, -1, GetParam().gapMs);
-    twice.times = -1;
-    Chip().AddFault(twice);
-    Chip().AddFault(Fault(SimFault::Kind::Status, GetParam().refused));
-    Chip().SetEeprom(0x0100, Bytes(3, 0x77));
+    ArmRepeats();
     CVendorDevice device(LINK_UART, PortPath(), 115200, m_op);
     const Bytes data = {0x01, 0x02, 0x03};
     for (int i = 0; i < 3; ++i)
@@ -81,11 +88,7 @@ TEST_P(StaleAnswerRepeats, DoNotConfirmARefusedWrite)
 // shows the chip's bytes and so the refusal.
 TEST_P(StaleAnswerRepeats, UnconfirmedLeaveARefusedWriteToTheReadBack)
 {
-    SimFault twice = Fault(SimFault::Kind::Twice, -1, GetParam().gapMs);
-    twice.times = -1;
-    Chip().AddFault(twice);
-    Chip().AddFault(Fault(SimFault::Kind::Status, GetParam().refused));
-    Chip().SetEeprom(0x0100, Bytes(3, 0x77));
+    ArmRepeats();
     CVendorDevice device(LINK_UART, PortPath(), 115200, m_op);
     device.ConfirmRepeatedAnswers(false);
     const Bytes data = {0x01, 0x02, 0x03};
