@@ -104,11 +104,12 @@ TEST_F(CliTableTest, WriteTableAsksThenWritesTheRunsTheTableSets)
 
 
 // A chip that sends each answer again, on its own just ahead of its next answer,
-// and refuses the last run: the repeated success is not taken for that run's.
+// and refuses the last run: without a read-back the runs are confirmed, and the
+// repeated success is not taken for that run's.
 TEST_F(CliTableTest, WriteTableWhoseLastRunARepeatingChipRefusesFails)
 {
     RepeatEveryAnswerAndRefuse(2);
-    const CCliResult result = RunOnChip({"--yes", "write-table", Table("0000 11 ** 22 ** 33\n")});
+    const CCliResult result = RunOnChip({"--yes", "write-table", "--no-verify", Table("0000 11 ** 22 ** 33\n")});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, WRITE_QUESTION + "y\nWrite EEPROM Table Fail!\n"
                                            "The chip refused the command: status 0x01 (Unknown HCI Command).\n");
