@@ -41,6 +41,16 @@ public:
     // False, with the reason, when the pool cannot be read.
     virtual bool Status(CPoolStatus& status, std::string& error) = 0;
 
+    // Whether the pool would take this claim and keep its unit's record (the
+    // rights it needs, the words it can store), asked before anything is sent.
+    // False with the reason.
+    virtual bool Accepts(const CPoolClaim& claim, std::string& error)
+    {
+        (void)claim;
+        (void)error;
+        return true;
+    }
+
     // The next free address, already recorded as handed out. False, with the
     // reason, when the block is exhausted or the pool cannot be written.
     virtual bool Take(const CPoolClaim& claim, CPoolGrant& grant, std::string& error) = 0;

@@ -21,6 +21,7 @@ public:
     ~CPostgresPool() override;
 
     bool Status(CPoolStatus& status, std::string& error) override;
+    bool Accepts(const CPoolClaim& claim, std::string& error) override;
     bool Take(const CPoolClaim& claim, CPoolGrant& grant, std::string& error) override;
     bool Finish(const CPoolGrant& grant, bool ok, const std::string& record, std::string& error) override;
 
@@ -43,6 +44,12 @@ public:
 private:
     class Connection;
     bool Connect(std::string& error);
+    // Runs work on the connection; a connection found lost is opened again
+    // once and the work tried again.
+    bool OnConnection(const std::function<bool(std::string&)>& work, std::string& error);
+    bool ReadStatus(CPoolStatus& status, std::string& error);
+    bool TakeOne(const CPoolClaim& claim, CPoolGrant& grant, std::string& error);
+    bool Store(const CPoolGrant& grant, bool ok, const std::string& record, std::string& error);
 
     std::string m_uri;
     std::unique_ptr<Connection> m_connection;

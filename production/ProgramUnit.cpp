@@ -220,6 +220,8 @@ ProcedureResult CUnitRun::Prepare()
                           unit_step::POOL, error);
         if (m_pool.Left() == 0)
             return Finish(ProcedureResult::Refused, unit_step::POOL, "The address pool is exhausted");
+        if (!m_request.pool->Accepts({m_request.station, m_record.port}, error))
+            return Finish(ProcedureResult::Refused, unit_step::POOL, error);
     }
     if (!m_request.nameTemplate.empty() &&
         !CheckNameTemplate(m_request.nameTemplate, m_request.pool ? m_pool.Size() : 0, error))

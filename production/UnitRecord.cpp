@@ -39,17 +39,6 @@ std::size_t Utf8Sequence(const std::string& text, std::size_t i)
     return length;
 }
 
-bool IsUtf8(const std::string& text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8Sequence(text, i);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 std::string EscapedBytes(const std::string& text)
 {
     std::string escaped;
@@ -69,6 +58,17 @@ std::string EscapedBytes(const std::string& text)
 }
 
 } // namespace
+
+bool IsUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8Sequence(text, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
 
 std::string UnitRecordJson(const CUnitRecord& record)
 {

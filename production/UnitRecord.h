@@ -45,5 +45,8 @@ constexpr const char* LOG = "log";
 // recovered.
 std::string UnitRecordJson(const CUnitRecord& record);
 
+// True when the bytes are valid UTF-8 (no overlong forms, no surrogates).
+bool IsUtf8(const std::string& text);
+
 // The current UTC time as the record writes it: 2026-12-24T19:05:42.125Z.
 std::string UtcTimeText();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "production/HostName.h"
+#include "production/UnitRecord.h"
 #include "production/linux/LibPq.h"
 
 namespace {
@@ -25,6 +26,9 @@ CREATE TABLE IF NOT EXISTS talvik_unit (
     record jsonb
 );
 )";
+
+// The advisory lock under which the tables are created: a number of the tool's own.
+constexpr const char* CREATE_LOCK = "7434853421";
 
 // What a failed statement of the pool's own work says ahead of the database's words.
 constexpr const char* DATABASE_FAILED = "The address pool's database: ";
@@ -65,12 +69,19 @@ private:
 
 class CPostgresPool::Connection {
 public:
-    Connection(const CLibPq& pq, PGconn* conn) : m_pq(pq), m_conn(conn) {}
+    // The server's notices ("relation ... already exists, skipping") are
+    // kept, not printed: they are told only with a statement that failed.
+    Connection(const CLibPq& pq, PGconn* conn) : m_pq(pq), m_conn(conn)
+    {
+        m_pq.setNoticeProcessor(m_conn, &Connection::KeepNotice, this);
+    }
     ~Connection() { m_pq.finish(m_conn); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     bool Good() const { return m_pq.status(m_conn) == CONNECTION_OK; }
+    // Clears the notices kept so far; called before each piece of work.
+    void ForgetNotices() { m_notices.clear(); }
     std::string Error() const { return DatabaseMessage(m_pq.errorMessage(m_conn)); }
 
     // One statement with text parameters; false with failure and the database's message.
@@ -99,11 +110,22 @@ private:
             return true;
         std::string message = result.Error();
         error = failure + (message.empty() ? Error() : message);
+        if (!m_notices.empty())
+            error += " (the server noted: " + m_notices + ")";
         return false;
+    }
+
+    static void KeepNotice(void* self, const char* message)
+    {
+        auto& notices = static_cast<Connection*>(self)->m_notices;
+        if (!notices.empty())
+            notices += "; ";
+        notices += DatabaseMessage(message);
     }
 
     const CLibPq& m_pq;
     PGconn* m_conn;
+    std::string m_notices;
 };
 
 CPostgresPool::CPostgresPool(std::string uri) : m_uri(std::move(uri)) {}
@@ -125,10 +147,60 @@ bool CPostgresPool::Connect(std::string& error)
     return false;
 }
 
+bool CPostgresPool::OnConnection(const std::function<bool(std::string&)>& work, std::string& error)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!Connect(error))
+            return false;
+        m_connection->ForgetNotices();
+        if (work(error))
+            return true;
+        // A statement that failed on a live connection is the answer; a lost
+        // connection (a restarted server, a dropped network) is opened again once.
+        if (m_connection->Good())
+            return false;
+        m_connection.reset();
+    }
+    return false;
+}
+
+bool CPostgresPool::Accepts(const CPoolClaim& claim, std::string& error)
+{
+    // The table holds text in the database's encoding; the tool writes UTF-8.
+    for (const auto& [what, text] : {std::pair<const char*, std::string>{"station name", claim.station},
+                                     {"host name", HostName()}}) {
+        if (!IsUtf8(text)) {
+            error = std::string("The ") + what + " is not valid UTF-8, which the address pool's database cannot store";
+            return false;
+        }
+    }
+    return OnConnection(
+        [&](std::string& failed) {
+            std::unique_ptr<CResult> result;
+            if (!m_connection->Run("SELECT has_table_privilege('talvik_block', 'SELECT') AND "
+                                   "has_table_privilege('talvik_block', 'UPDATE') AND "
+                                   "has_table_privilege('talvik_unit', 'SELECT') AND "
+                                   "has_table_privilege('talvik_unit', 'INSERT') AND "
+                                   "has_table_privilege('talvik_unit', 'UPDATE'), current_user",
+                                   {}, result, DATABASE_FAILED, failed))
+                return false;
+            if (result->Rows() == 1 && result->Text(0, 0) == "t")
+                return true;
+            failed = "The address pool's database does not let " + (result->Rows() == 1 ? result->Text(0, 1) : "") +
+                     " take addresses: it needs SELECT, INSERT and UPDATE on talvik_unit and SELECT and UPDATE "
+                     "on talvik_block";
+            return false;
+        },
+        error);
+}
+
 bool CPostgresPool::Status(CPoolStatus& status, std::string& error)
 {
-    if (!Connect(error))
-        return false;
+    return OnConnection([&](std::string& failed) { return ReadStatus(status, failed); }, error);
+}
+
+bool CPostgresPool::ReadStatus(CPoolStatus& status, std::string& error)
+{
     std::unique_ptr<CResult> result;
     if (!m_connection->Run("SELECT first_address, last_address, handed FROM talvik_block", {}, result, DATABASE_FAILED,
                            error))
@@ -145,8 +217,11 @@ bool CPostgresPool::Status(CPoolStatus& status, std::string& error)
 
 bool CPostgresPool::Take(const CPoolClaim& claim, CPoolGrant& grant, std::string& error)
 {
-    if (!Connect(error))
-        return false;
+    return OnConnection([&](std::string& failed) { return TakeOne(claim, grant, failed); }, error);
+}
+
+bool CPostgresPool::TakeOne(const CPoolClaim& claim, CPoolGrant& grant, std::string& error)
+{
     // One statement is one transaction: the count moves under the block's row
     // lock and the address's row is inserted with it, or neither happens.
     const std::string sql = R"(
@@ -172,11 +247,14 @@ RETURNING address, serial)";
 
 bool CPostgresPool::Finish(const CPoolGrant& grant, bool ok, const std::string& record, std::string& error)
 {
-    if (!Connect(error))
-        return false;
+    return OnConnection([&](std::string& failed) { return Store(grant, ok, record, failed); }, error);
+}
+
+bool CPostgresPool::Store(const CPoolGrant& grant, bool ok, const std::string& record, std::string& error)
+{
     std::unique_ptr<CResult> result;
     return m_connection->Run("UPDATE talvik_unit SET state = $2, finished_at = now(), record = $3::jsonb "
-                             "WHERE address = $1 AND state = 'taken'",
+                             "WHERE address = $1 AND (state = 'taken' OR $2 = 'failed')",
                              {std::to_string(grant.address), ok ? "written" : "failed", record}, result,
                              DATABASE_FAILED, error);
 }
@@ -189,7 +267,11 @@ bool CPostgresPool::Create(DeviceAddress first, DeviceAddress last, std::string&
     }
     if (!Connect(error))
         return false;
-    if (!m_connection->RunScript(SCHEMA, "The address pool's tables cannot be created: ", error))
+    m_connection->ForgetNotices();
+    // Stations setting up one database at once would race on the tables' creation: they take turns.
+    if (!m_connection->RunScript(std::string("BEGIN; SELECT pg_advisory_xact_lock(") + CREATE_LOCK + ");" + SCHEMA +
+                                     "COMMIT;",
+                                 "The address pool's tables cannot be created: ", error))
         return false;
     const std::string sql = R"(
 INSERT INTO talvik_block (first_address, last_address) VALUES ($1, $2)

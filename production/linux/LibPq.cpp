@@ -14,7 +14,8 @@ bool ResolveAll(const CSharedLibrary& library, CLibPq& pq, std::string& error)
            library.Resolve("PQresultStatus", pq.resultStatus, error) &&
            library.Resolve("PQresultErrorMessage", pq.resultErrorMessage, error) &&
            library.Resolve("PQntuples", pq.ntuples, error) && library.Resolve("PQgetvalue", pq.getvalue, error) &&
-           library.Resolve("PQclear", pq.clear, error);
+           library.Resolve("PQclear", pq.clear, error) &&
+           library.Resolve("PQsetNoticeProcessor", pq.setNoticeProcessor, error);
 }
 
 } // namespace

@@ -19,6 +19,7 @@ struct CLibPq {
     decltype(&PQntuples) ntuples;
     decltype(&PQgetvalue) getvalue;
     decltype(&PQclear) clear;
+    decltype(&PQsetNoticeProcessor) setNoticeProcessor;
 };
 
 // The client, loaded on first use; null with a message that names the missing

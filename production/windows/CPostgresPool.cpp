@@ -24,6 +24,16 @@ bool CPostgresPool::Status(CPoolStatus&, std::string& error)
     return Connect(error);
 }
 
+bool CPostgresPool::Accepts(const CPoolClaim&, std::string& error)
+{
+    return Connect(error);
+}
+
+bool CPostgresPool::OnConnection(const std::function<bool(std::string&)>&, std::string& error)
+{
+    return Connect(error);
+}
+
 bool CPostgresPool::Take(const CPoolClaim&, CPoolGrant&, std::string& error)
 {
     return Connect(error);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -912,4 +913,82 @@ TEST_F(PostgresLineTest, TheReportShowsWhatTheStationsRecorded)
     EXPECT_EQ(report["repeated"], 4);
     EXPECT_EQ(report["addresses"]["unrecorded"], 1);
     EXPECT_EQ(report["addresses"]["handed"], 5);
+}
+
+// Everything the database could refuse the unit for is asked before anything is sent.
+TEST_F(PostgresLineTest, ARoleWithoutTheRightsOrAStationNameNotInUtf8IsRefusedBeforeAnythingIsSent)
+{
+    StartStations(1);
+    CStation& station = *m_stations[0];
+    Psql("postgres", "DO \\$\\$BEGIN CREATE ROLE reader LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END\\$\\$");
+    ASSERT_TRUE(Psql(m_database, "GRANT SELECT ON talvik_block, talvik_unit TO reader"));
+    const std::string stationPool = m_poolPath;
+    m_poolPath = "postgresql://reader@/" + m_database;
+    const CCliResult reader = RunCli(ProgramArguments(station));
+    EXPECT_EQ(reader.exitStatus, 2) << reader.err;
+    EXPECT_NE(reader.err.find("does not let reader take addresses"), std::string::npos) << reader.err;
+
+    m_poolPath = stationPool;
+    station.name = "\xFF\xFE";
+    const CCliResult name = RunCli(ProgramArguments(station));
+    EXPECT_EQ(name.exitStatus, 2) << name.err;
+    EXPECT_NE(name.err.find("station name is not valid UTF-8"), std::string::npos) << name.err;
+
+    EXPECT_EQ(station.chip->CommandCount(), 0u);
+    EXPECT_EQ(Query("SELECT handed FROM talvik_block"), "0");
+    EXPECT_EQ(Query("SELECT count(*) FROM talvik_unit"), "0");
+}
+
+// Stations set up at once on a fresh database all succeed, and say nothing of the server's notices.
+TEST_F(PostgresLineTest, PoolCreateRunManyTimesAtOnceAlwaysSucceedsAndPrintsNoNotice)
+{
+    constexpr int AT_ONCE = 8;
+    for (int round = 0; round < 3; ++round) {
+        const std::string fresh = m_database + "_create" + std::to_string(round);
+        ASSERT_EQ(std::system(("createdb " + fresh).c_str()), 0);
+        std::vector<CCliResult> results(AT_ONCE);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < AT_ONCE; ++i)
+            threads.emplace_back([&, i] {
+                results[static_cast<std::size_t>(i)] =
+                    RunCli({"--quiet", "pool", "create", "postgresql:///" + fresh, "--first", AddressText(POOL_FIRST),
+                            "--last", AddressText(POOL_FIRST + 99)});
+            });
+        for (auto& thread : threads)
+            thread.join();
+        for (const CCliResult& result : results) {
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            EXPECT_EQ(result.err.find("NOTICE"), std::string::npos) << result.err;
+            EXPECT_EQ(result.out, "left 100\nlast-handed none\n");
+        }
+        std::system(("dropdb --if-exists " + fresh).c_str());
+    }
+}
+
+// The connection dropped while the table is written (a restarted server, a
+// dropped network): it is opened again once, and the unit goes on.
+TEST_F(PostgresLineTest, AConnectionLostBeforeTheAddressIsTakenIsOpenedAgain)
+{
+    StartStations(1);
+    CStation& station = *m_stations[0];
+    // A table write held for a moment, while the station's connection is ended by the server.
+    SimFault held;
+    held.kind = SimFault::Kind::Late;
+    held.commandIndex = 3;
+    held.gapMs = 500;
+    station.chip->AddFault(held);
+    bool ended = false;
+    CCliStreams streams;
+    streams.signalWhen = [&] {
+        if (station.chip->CommandCount() < 4)
+            return false;
+        ended = Psql("postgres", "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'station'");
+        return true;
+    };
+    streams.signals = {SIGCONT};
+    const CCliResult result = RunCli(ProgramArguments(station), streams);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(Query("SELECT handed FROM talvik_block"), "1");
+    EXPECT_EQ(Query("SELECT state FROM talvik_unit"), "written");
 }
