@@ -170,6 +170,8 @@ CReportFigures ComputeReportFigures(const CUnitRecords& records, const CReportFi
         if (unit->durationMs >= 0)
             stationWork.durations.push_back(static_cast<double>(unit->durationMs));
         figures.block.highestSerial = std::max(figures.block.highestSerial, unit->serial);
+        if (unit->addressUnused)
+            ++figures.block.unused;
         if (!unit->hasTime) {
             ++figures.undated;
             continue;

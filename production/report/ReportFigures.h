@@ -64,6 +64,7 @@ struct CBlockFigures {
     CPoolStatus status;
     std::uint64_t highestSerial = 0; // of the records shown
     std::uint64_t unrecorded = 0;    // taken, but no record yet (the database's "taken" rows)
+    std::uint64_t unused = 0;        // of the records shown: taken and never sent to the unit
     // The recent rate: addresses taken over the last seven days of the range (or the range, when shorter).
     bool hasRate = false;
     double perDay = 0;

@@ -42,15 +42,19 @@ std::string SecondsText(double ms)
 
 std::string BlockText(const CBlockFigures& block)
 {
+    const std::string unused = block.unused == 0 ? std::string()
+                                                 : "; " + std::to_string(block.unused) +
+                                                       " taken and never sent to a unit (lost)";
     if (!block.known) {
         if (block.highestSerial == 0)
             return "no pool named and no serial number in the records";
         return "at least " + std::to_string(block.highestSerial) +
-               " handed (the highest serial number in the records); name the pool or its database to see what is left";
+               " handed (the highest serial number in the records); name the pool or its database to see what is left" +
+               unused;
     }
     return DeviceAddressText(block.status.first) + " to " + DeviceAddressText(block.status.last) + ": " +
            std::to_string(block.status.handed) + " handed, " + std::to_string(block.status.Left()) + " left of " +
-           std::to_string(block.status.Size());
+           std::to_string(block.status.Size()) + unused;
 }
 
 std::string BlockEndText(const CBlockFigures& block)
@@ -204,6 +208,7 @@ Json ReportJson(const CReportFigures& figures)
     addresses["left"] = block.known ? Json(block.status.Left()) : Json(nullptr);
     addresses["highestSerial"] = block.highestSerial;
     addresses["unrecorded"] = block.unrecorded;
+    addresses["unused"] = block.unused;
     addresses["perDay"] = block.hasRate ? Json(block.perDay) : Json(nullptr);
     addresses["rateFrom"] = block.hasRate ? TimeJson(block.rateFrom) : Json(nullptr);
     addresses["rateTo"] = block.hasRate ? TimeJson(block.rateTo) : Json(nullptr);

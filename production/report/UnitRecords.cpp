@@ -5,7 +5,9 @@
 namespace {
 
 // The record's fields this reader understands, and the form each has.
-enum class Field { None, Time, Station, Port, Serial, Result, Step, Message, Cause, Retries, Duration, Text };
+enum class Field {
+    None, Time, Station, Port, Serial, Result, Step, Message, Cause, Retries, Duration, Text, AddressUnused, Flag
+};
 
 struct CKnownField {
     std::string_view key;
@@ -19,7 +21,8 @@ constexpr CKnownField KNOWN_FIELDS[] = {
     {"size", Field::Text},           {"addressBefore", Field::Text},  {"addressAfter", Field::Text},
     {"serial", Field::Serial},       {"name", Field::Text},           {"result", Field::Result},
     {"step", Field::Step},           {"message", Field::Message},     {"cause", Field::Cause},
-    {"retries", Field::Retries},     {"durationMs", Field::Duration},
+    {"retries", Field::Retries},     {"durationMs", Field::Duration}, {"addressUnused", Field::AddressUnused},
+    {"nameEscaped", Field::Flag},
 };
 
 Field FieldOf(std::string_view key)
@@ -33,7 +36,8 @@ Field FieldOf(std::string_view key)
 
 bool IsTextField(Field field)
 {
-    return field != Field::Serial && field != Field::Retries && field != Field::Duration && field != Field::None;
+    return field != Field::Serial && field != Field::Retries && field != Field::Duration && field != Field::None &&
+           field != Field::AddressUnused && field != Field::Flag;
 }
 
 constexpr std::size_t TORN_PLACES_KEPT = 5;
@@ -141,6 +145,14 @@ public:
         }
     }
 
+    void Boolean(bool value)
+    {
+        if (m_field == Field::AddressUnused)
+            unit.addressUnused = value;
+        else if (m_field != Field::Flag && m_field != Field::None)
+            Misread();
+    }
+
     // True when the current field's text is used, not only its presence.
     bool UsesText() const { return m_field != Field::Text && m_field != Field::None; }
 
@@ -178,7 +190,12 @@ public:
     explicit CRecordHandler(CRecordFields& fields) : m_fields(fields) {}
 
     bool null() override { return Value(); }
-    bool boolean(bool) override { return Value(); }
+    bool boolean(bool value) override
+    {
+        if (m_depth == 1)
+            m_fields.Boolean(value);
+        return m_depth > 0;
+    }
     bool number_integer(number_integer_t value) override { return Number(value); }
     bool number_unsigned(number_unsigned_t value) override
     {
@@ -242,10 +259,10 @@ private:
     bool m_wasObject = false;
 };
 
-// The lines the program writes: one flat object of strings and integers. Such
-// a line is read here directly, which is many times quicker; anything else
-// (and an escape in a text the report uses) answers false and goes to the
-// full parser.
+// The lines the program writes: one flat object of strings, integers, true and
+// false. Such a line is read here directly, which is many times quicker;
+// anything else (and an escape in a text the report uses) answers false and
+// goes to the full parser.
 class CPlainLine {
 public:
     CPlainLine(std::string_view line, CRecordFields& fields) : m_line(line), m_fields(fields) {}
@@ -273,6 +290,10 @@ public:
                 if (!String(value, escaped) || (escaped && m_fields.UsesText()))
                     return false;
                 m_fields.Text(value);
+            } else if (Word("true")) {
+                m_fields.Boolean(true);
+            } else if (Word("false")) {
+                m_fields.Boolean(false);
             } else {
                 long long value = 0;
                 if (!Integer(value))
@@ -298,6 +319,13 @@ private:
     {
         while (m_at < m_line.size() && (m_line[m_at] == ' ' || m_line[m_at] == '\t' || m_line[m_at] == '\r'))
             ++m_at;
+    }
+    bool Word(std::string_view word)
+    {
+        if (m_line.substr(m_at, word.size()) != word)
+            return false;
+        m_at += word.size();
+        return true;
     }
     bool Take(char c)
     {

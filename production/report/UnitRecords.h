@@ -26,6 +26,7 @@ struct CReportUnit {
     int retries = 0;
     long long durationMs = -1; // -1: not in the record
     std::uint64_t serial = 0;  // 0: no address from a pool
+    bool addressUnused = false; // taken from the pool and never sent to the unit
 };
 
 // Every record read from the sources, with what was passed over and why, and

@@ -6,6 +6,7 @@
 
 #include "production/report/ReportFigures.h"
 #include "production/report/ReportSources.h"
+#include "production/report/ReportText.h"
 #include "tests/report/ReportRecordLines.h"
 #include "tests/support/CaseName.h"
 
@@ -260,6 +261,19 @@ TEST_P(ReportTimeTest, TimesAreReadInUtc)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReportTimeTest, testing::ValuesIn(TIME_CASES), CaseName);
+
+TEST(ReportFigures, AnAddressTakenAndNeverSentIsCountedAsLost)
+{
+    // The program's record of a unit whose address was taken but never written, and an escaped name.
+    const CUnitRecords records = Read(
+        {R"({"time":"2026-12-24T08:00:00.000Z","station":"A","serial":4,"addressUnused":true,"name":"\\xFF1","nameEscaped":true,"result":"failed","step":"name","message":"too long","retries":0,"durationMs":100})",
+         R"({"time":"2026-12-24T08:00:01.000Z","station":"A","serial":5,"result":"failed","step":"log","message":"No space left on device","retries":0,"durationMs":100})"});
+    const CReportFigures figures = ComputeReportFigures(records, {});
+    EXPECT_EQ(figures.failed, 2u);
+    EXPECT_EQ(figures.block.unused, 1u);
+    EXPECT_TRUE(figures.unknownFields.empty());
+    EXPECT_NE(BlockText(figures.block).find("1 taken and never sent to a unit"), std::string::npos);
+}
 
 TEST(ReportFigures, EscapesBlanksAndOtherScriptsReadAsTheyMean)
 {
