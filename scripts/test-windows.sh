@@ -138,6 +138,10 @@ expect "the log on the pool's state is refused" 2 cli --simulate --size 1K progr
   --address-pool "Z:$work/station.pool" --log "Z:$work/station.pool.state"
 expect "a control character in the name is refused" 2 cli --simulate --size 1K program --yes --table "Z:$table" \
   --address-pool "Z:$work/station.pool" --name "$(printf 'HS\t%%u')"
+# The name's bytes are the template's UTF-8 on both systems, not the ANSI code page's.
+LC_ALL=C.UTF-8 expect "a name template beyond ASCII" 0 cli --simulate --size 1K program --yes --table "Z:$table" \
+  --address-pool "Z:$work/station.pool" --name 'ÄÖÜ%u' --log "Z:$work/station.jsonl"
+contains "the record holds the name in UTF-8" "$work/station.jsonl" '"name":"ÄÖÜ2"'
 # Windows keeps these names for devices in every folder: nothing may be written to them.
 expect "a dump to aux.txt is refused" 2 cli --simulate --size 1K dump "Z:$work/aux.txt"
 contains "the dump's refusal names the device" "$work/err" "names a device of the system"
