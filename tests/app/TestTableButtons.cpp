@@ -106,7 +106,7 @@ void TestTableButtons::FailedOrCancelledLoadLeavesNoTableForVerification()
     QCOMPARE(w.dlg.m_staticTableFile->text(), shownPath);
     QVERIFY(w.dlg.m_btnWriteTable->isEnabled());
 
-    // Verification now refuses with its one box and sends nothing.
+    // After a failed choice verification refuses with its one box and sends nothing.
     const std::size_t before = w.boxes.Count();
     QVERIFY(w.Click(IDC_VERIFY));
     QCOMPARE(w.Boxes().size(), before + 1);
