@@ -293,12 +293,15 @@ RETURNING first_address)";
 
 bool CPostgresPool::ReadUnits(const std::function<void(const CUnitRow&)>& visit, std::string& error)
 {
-    if (!Connect(error))
-        return false;
     std::unique_ptr<CResult> result;
-    if (!m_connection->Run("SELECT (extract(epoch FROM taken_at) * 1000)::bigint, state, coalesce(record::text, '') "
-                           "FROM talvik_unit ORDER BY serial",
-                           {}, result, DATABASE_FAILED, error))
+    const bool read = OnConnection(
+        [&](std::string& failed) {
+            return m_connection->Run("SELECT (extract(epoch FROM taken_at) * 1000)::bigint, state, "
+                                     "coalesce(record::text, '') FROM talvik_unit ORDER BY serial",
+                                     {}, result, DATABASE_FAILED, failed);
+        },
+        error);
+    if (!read)
         return false;
     CUnitRow row;
     for (int i = 0; i < result->Rows(); ++i) {

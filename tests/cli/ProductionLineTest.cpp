@@ -893,7 +893,10 @@ TEST_F(PostgresLineTest, TheReportShowsWhatTheStationsRecorded)
 {
     StartStations(2);
     RunLine(2, 0);
-    CCliResult result = RunCli({"--json", "report", m_poolPath});
+    // A supervisor needs only to read the tables.
+    Psql("postgres", "DO \\$\\$BEGIN CREATE ROLE supervisor LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END\\$\\$");
+    ASSERT_TRUE(Psql(m_database, "GRANT SELECT ON talvik_block, talvik_unit TO supervisor"));
+    CCliResult result = RunCli({"--json", "report", "postgresql://supervisor@/" + m_database});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     auto report = nlohmann::json::parse(result.out)["report"];
     EXPECT_EQ(report["units"], 4);
