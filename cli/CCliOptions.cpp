@@ -490,6 +490,8 @@ ParseOutcome ParseCliOptions(int argc, char** argv, CCliOptions& options, int& e
         const std::string command = UnknownCommand(app, argc, argv);
         if (!command.empty())
             return refuse(command);
+        if (app.get_subcommands().empty() && std::string(error.what()).find("subcommand") != std::string::npos)
+            return refuse("A command is needed; talvik-cli --help lists the commands");
         const std::string unknown = UnknownDashWord(app, argc, argv);
         if (!unknown.empty())
             return refuse(unknown);

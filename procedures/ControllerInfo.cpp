@@ -54,7 +54,7 @@ constexpr std::pair<int, const char*> COMPANIES[] = {
     {0x02FF, "Silicon Labs"},
     {0x038F, "Xiaomi"},
     {0x05F1, "The Linux Foundation"},
-    {0xFFFF, "none (for tests)"},
+    {0xFFFF, "not assigned"}, // kept for tests and for controllers of no registered company
 };
 
 constexpr std::size_t HCI_VERSION = 0;

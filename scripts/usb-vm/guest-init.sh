@@ -29,6 +29,12 @@ run talvik-usb-probe
 
 cli="talvik-cli --usb"
 expect C0FFEE12345600000000005A4F525620 $cli read-eeprom 0000 10
+# The controller is listed, chosen by its index and tells what it is.
+expect "--hci 0" talvik-cli ports
+expect "Device address  56:34:12:EE:FF:C0" $cli --hci 0 info
+step="a controller that is not there is refused"
+$cli --hci 7 info
+[ $? -eq 2 ] || fail
 run $cli write-eeprom 0200 4 DEADBEEF
 expect DEADBEEF $cli read-eeprom 0200 4
 run $cli write-eeprom 0800 4 11223344

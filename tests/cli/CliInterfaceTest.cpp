@@ -103,6 +103,8 @@ const CInterfaceCase INTERFACE_CASES[] = {
      "Unknown command wirte-table; did you mean write-table?\nRun with --help for more information.\n", {}, 0},
     {"MistypedCommandInAnotherCase", {"DUMP", "x.txt"}, 2, "",
      "Unknown command DUMP; did you mean dump?\nRun with --help for more information.\n", {}, 0},
+    {"NoCommand", {"--size", "1K"}, 2, "",
+     "A command is needed; talvik-cli --help lists the commands\nRun with --help for more information.\n", {}, 0},
     {"ControllerWithoutUsb", {"--hci", "0", "read-eeprom", "0", "01"}, 2, "", ANY_TEXT, {}, 0},
     // Numbers are decimal digits, compared as written.
     {"SpeedInHex", {"--baud", "0xE1000", "read-eeprom", "0", "01"}, 2, "",

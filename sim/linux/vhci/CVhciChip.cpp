@@ -1,8 +1,10 @@
 #include "sim/linux/vhci/CVhciChip.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -12,9 +14,20 @@ constexpr std::uint8_t OGF_VENDOR = 0x3F;
 // Opcode and parameter length.
 constexpr std::size_t COMMAND_HEADER = 3;
 
+// The EEPROM keeps the device address least significant byte first, as a
+// verification's match reads it and as Read BD_ADDR on the serial line reports it.
+std::vector<std::uint8_t> MostSignificantFirst(std::vector<std::uint8_t> bytes)
+{
+    std::reverse(bytes.begin(), bytes.end());
+    return bytes;
+}
+
 } // namespace
 
-CVhciChip::CVhciChip() : m_standard(m_model.Eeprom(0, CStandardCommands::ADDRESS_SIZE).data()) {}
+CVhciChip::CVhciChip()
+    : m_standard(MostSignificantFirst(m_model.Eeprom(0, CStandardCommands::ADDRESS_SIZE)).data())
+{
+}
 
 bool CVhciChip::Create(const std::string& vhciPath, std::string* error)
 {
