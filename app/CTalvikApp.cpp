@@ -8,7 +8,7 @@
 #include "app/StartOptions.h"
 #include "operator/CInterruptRequest.h"
 #include "operator/InterruptSignals.h"
-#include "ports/linux/CUdevPortSource.h"
+#include "ports/CSystemPortSource.h"
 #include "sim/CSimChip.h"
 #include "simport/CSimulatedPort.h"
 #include "tablefile/SameFile.h"
@@ -57,7 +57,7 @@ bool CTalvikApp::InitInstance()
         }
     }
 
-    const CUdevPortSource ports;
+    const CSystemPortSource ports;
     CTalvikDlg dlg(ports);
     for (const std::string& path : options.ports)
         dlg.AddPort(path);
