@@ -1,10 +1,12 @@
 #include "cli/ReportCommand.h"
 
 #include "operator/COperator.h"
+#include "production/CFilePool.h"
 #include "production/report/ReportFigures.h"
 #include "production/report/ReportPage.h"
 #include "production/report/ReportSources.h"
 #include "production/report/ReportText.h"
+#include "tablefile/DeviceNames.h"
 #include "tablefile/SameFile.h"
 #include "tablefile/WholeFileWrite.h"
 
@@ -46,6 +48,13 @@ CCommandOutcome RunReport(const CCliOptions& options, COperator& op)
     if (filter.since && filter.until && *filter.until <= *filter.since)
         return Ended(op, ProcedureResult::Refused, "--until must come after --since");
     if (!options.htmlPath.empty()) {
+        if (NamesADevice(options.htmlPath))
+            return Ended(op, ProcedureResult::Refused,
+                         "The page " + options.htmlPath + " names a device of the system, not a file: nothing was done");
+        if (IsAddressPoolFile(options.htmlPath))
+            return Ended(op, ProcedureResult::Refused,
+                         "The page " + options.htmlPath +
+                             " is a file the address pool keeps (its state or its lock): nothing was done");
         for (const std::string& source : options.reportSources) {
             if (SameFile(source, options.htmlPath))
                 return Ended(op, ProcedureResult::Refused,

@@ -886,6 +886,14 @@ TEST_F(ProductionLineTest, TheReportShowsWhatTheStationsRecorded)
     EXPECT_EQ(report["addresses"]["left"], 0x10000 - 6);
     EXPECT_EQ(report["tornLines"], 0);
     EXPECT_TRUE(report["notUnderstood"].empty()) << report["notUnderstood"];
+
+    // The page is never written over the pool's own state.
+    const std::string state = m_poolPath + ".state";
+    const std::string before = ReadWholeFile(state);
+    const CCliResult overState = RunCli({"report", m_logPath, "--html", state});
+    EXPECT_EQ(overState.exitStatus, 2) << overState.err;
+    EXPECT_NE(overState.err.find("a file the address pool keeps"), std::string::npos) << overState.err;
+    EXPECT_EQ(ReadWholeFile(state), before);
 }
 
 // From the database alone, and with the log beside it each unit counts once.
