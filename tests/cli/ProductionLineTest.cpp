@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -189,6 +190,7 @@ protected:
     {
         std::mt19937 random(randomState);
         std::bernoulli_distribution kill(killChance);
+        std::bernoulli_distribution stop(m_stopChance);
         std::uniform_int_distribution<int> killMs(0, 80);
         const Bytes fresh = CSimChip::DefaultImage();
         station.chip->SetEeprom(0, fresh);
@@ -196,6 +198,14 @@ protected:
             CCliStreams streams;
             if (kill(random))
                 streams.killAfterMs = killMs(random);
+            if (stop(random)) {
+                // Stopped at a random moment, perhaps holding the pool's lock, and continued a little later.
+                const auto start = std::chrono::steady_clock::now();
+                const auto at = std::chrono::milliseconds(killMs(random));
+                streams.signalWhen = [start, at] { return std::chrono::steady_clock::now() - start >= at; };
+                streams.signals = {SIGSTOP, SIGCONT};
+                streams.signalGapMs = killMs(random) * 2;
+            }
             // A killed run's last answer may still reach the line when the next run
             // starts; bringing the link in step passes over it.
             const CCliResult result = RunCli(ProgramArguments(station), streams);
@@ -260,6 +270,7 @@ protected:
     std::string m_logPath;
     std::vector<std::unique_ptr<CStation>> m_stations;
     bool m_poolEdited = false;
+    double m_stopChance = 0; // a run stopped (SIGSTOP) and continued
 };
 
 } // namespace
@@ -322,10 +333,13 @@ TEST_F(ProductionLineTest, StationsKilledAtRandomMomentsAndRestartedNeverGiveAnA
     EXPECT_LE(*addresses.rbegin(), POOL_FIRST + status["handed"].get<std::uint64_t>() - 1);
 }
 
+// Stations killed, stopped and continued at random moments, with the pool
+// edited beside them all the while.
 TEST_F(ProductionLineTest, StationsWithThePoolEditedBesideThemNeverGiveAnAddressTwice)
 {
     StartStations(4);
     m_poolEdited = true;
+    m_stopChance = 0.2;
     int edits = 0;
     {
         const CPoolEditor editor(m_poolPath, PoolFileText(POOL_FIRST, POOL_FIRST + 0xFFFF));
@@ -815,6 +829,8 @@ TEST_F(PostgresLineTest, FourStationsSharingOnePoolProgramTwoHundredUnits)
 TEST_F(PostgresLineTest, StationsKilledAtRandomMomentsAndRestartedNeverGiveAnAddressTwice)
 {
     StartStations(4);
+    // Some runs are also stopped and continued, perhaps holding the block's row lock.
+    m_stopChance = 0.2;
     RunLine(25, 0.4);
     const std::set<std::uint64_t> addresses = CheckUnits();
     ASSERT_EQ(addresses.size(), 100u);
