@@ -47,7 +47,8 @@ bool ReadSmallFile(const std::string& path, std::string& content, std::string& e
                    bool noFollow = false);
 
 // Replaces the file's content so that a crash at any moment leaves either the
-// old content or the new.
+// old content or the new: WriteWholeFile's safe path only, never in place
+// (DurableFiles.cpp).
 bool ReplaceFileDurably(const std::string& path, const std::string& content, std::string& error);
 
 // Appends the text in one write to a regular file opened for appending

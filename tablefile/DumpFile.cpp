@@ -64,9 +64,14 @@ bool WriteDumpFile(const std::string& path, const std::uint8_t* bytes, int size,
         // The box's first line is the fixed message operators and scripts look for; the cause goes below it.
         op.Warning("open file fail\n" + result.reason);
         return false;
-    case WholeFileWriteOutcome::WriteFailed:
+    case WholeFileWriteOutcome::Unchanged:
+        op.Warning("Writing " + path + " failed (" + result.reason + ")!\nThe dump was not saved; " + path +
+                   (result.existed ? " is unchanged." : " was not created."));
+        return false;
+    case WholeFileWriteOutcome::Incomplete:
         break;
     }
-    op.Warning("Writing " + path + " failed (" + result.reason + ")!\nThe dump was not saved.");
+    op.Warning("Writing " + path + " failed (" + result.reason + ")!\nThe dump was not saved; " + path +
+               " is now incomplete.");
     return false;
 }

@@ -1,5 +1,7 @@
 #include "production/DurableFiles.h"
 
+#include "tablefile/SystemFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -19,21 +21,13 @@ namespace {
 
 std::string Reason(const std::string& what, const std::string& path)
 {
-    return what + " " + path + ": " + std::strerror(errno);
+    const long error = LastSystemError();
+    return what + " " + path + ": " + SystemErrorText(error);
 }
 
 bool WriteAll(int fd, const std::string& text)
 {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return ::WriteAll(fd, text.data(), text.size());
 }
 
 int LockFd(int fd)
@@ -84,20 +78,6 @@ LockWaitEnd WaitForLock(int fd, const CLockWait& wait)
         }
     }
     return waiter->failed ? LockWaitEnd::Failed : LockWaitEnd::Locked;
-}
-
-// The folder's entry for a renamed file survives a power loss only once the folder is synced.
-bool SyncFolderOf(const std::string& path)
-{
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    if (folder.empty())
-        folder = std::filesystem::current_path();
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = fsync(fd) == 0;
-    close(fd);
-    return synced;
 }
 
 } // namespace
@@ -194,49 +174,6 @@ bool ReadSmallFile(const std::string& path, std::string& content, std::string& e
         content.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
-    return true;
-}
-
-bool ReplaceFileDurably(const std::string& path, const std::string& content, std::string& error)
-{
-    // Made exclusively under a name nobody can have made ready as a link.
-    const std::filesystem::path target(path);
-    std::random_device entropy;
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", entropy(), entropy());
-        temporary = (target.parent_path() / ("." + target.filename().string() + suffix)).string();
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        error = Reason("Cannot create", temporary);
-        return false;
-    }
-    const bool written = WriteAll(fd, content) && fsync(fd) == 0;
-    if (!written)
-        error = Reason("Cannot write", temporary);
-    if (close(fd) != 0 && written) {
-        error = Reason("Cannot write", temporary);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (!written) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (rename(temporary.c_str(), path.c_str()) != 0) {
-        error = Reason("Cannot replace", path);
-        unlink(temporary.c_str());
-        return false;
-    }
-    if (!SyncFolderOf(path)) {
-        error = Reason("Cannot sync the folder of", path);
-        return false;
-    }
     return true;
 }
 

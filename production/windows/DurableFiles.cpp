@@ -1,5 +1,7 @@
 #include "production/DurableFiles.h"
 
+#include "tablefile/SystemFile.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -15,26 +17,13 @@ HANDLE AsHandle(std::intptr_t handle)
 
 std::string Reason(const std::string& what, const std::string& path)
 {
-    const DWORD code = GetLastError();
-    char text[256] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                             sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.'))
-        text[--n] = '\0';
-    return what + " " + path + ": " + (n > 0 ? text : "error " + std::to_string(code));
+    const long error = LastSystemError();
+    return what + " " + path + ": " + SystemErrorText(error);
 }
 
 bool WriteAll(HANDLE file, const std::string& text)
 {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        DWORD written = 0;
-        if (!WriteFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &written, nullptr) ||
-            written == 0)
-            return false;
-        done += written;
-    }
-    return true;
+    return ::WriteAll(reinterpret_cast<std::intptr_t>(file), text.data(), text.size());
 }
 
 // The whole file, waiting for other holders: other processes that lock it wait.
@@ -192,44 +181,6 @@ bool ReadSmallFile(const std::string& path, std::string& content, std::string& e
         content.append(buffer, n);
     }
     CloseHandle(file);
-    return true;
-}
-
-bool ReplaceFileDurably(const std::string& path, const std::string& content, std::string& error)
-{
-    // Made exclusively under a name nobody can have made ready as a link.
-    const std::filesystem::path target(path);
-    std::random_device entropy;
-    std::string temporary;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        char suffix[40];
-        std::snprintf(suffix, sizeof suffix, ".%08x%08x.tmp", entropy(), entropy());
-        temporary = (target.parent_path() / ("." + target.filename().string() + suffix)).string();
-        file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            break;
-    }
-    if (file == INVALID_HANDLE_VALUE) {
-        error = Reason("Cannot create", temporary);
-        return false;
-    }
-    const bool written = WriteAll(file, content) && FlushFileBuffers(file);
-    if (!written)
-        error = Reason("Cannot write", temporary);
-    const bool closed = CloseHandle(file) != 0;
-    if (!written || !closed) {
-        if (written)
-            error = Reason("Cannot write", temporary);
-        DeleteFileA(temporary.c_str());
-        return false;
-    }
-    // Write-through: the move is on the disk when it returns, the folder's entry with it.
-    if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        error = Reason("Cannot replace", path);
-        DeleteFileA(temporary.c_str());
-        return false;
-    }
     return true;
 }
 

@@ -151,7 +151,11 @@ bool SaveImageFile(const std::string& path, const std::vector<std::uint8_t>& byt
             *error = "cannot save image " + path + ": " + std::strerror(errno);
         return false;
     }
+    // The new image keeps the old one's mode and, where it would differ, its group and owner.
     bool ok = !exists || fchmod(fd, existing.st_mode & 07777) == 0;
+    struct stat made {};
+    if (ok && exists && fstat(fd, &made) == 0 && (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid))
+        ok = fchown(fd, existing.st_uid, existing.st_gid) == 0;
     ok = ok && WriteAll(fd, bytes.data(), bytes.size());
     ok = ok && fsync(fd) == 0;
     const int failure = errno;
@@ -161,6 +165,14 @@ bool SaveImageFile(const std::string& path, const std::vector<std::uint8_t>& byt
             *error = "cannot save image " + path + ": " + std::strerror(ok ? errno : failure);
         unlink(temporary.c_str());
         return false;
+    }
+    // The folder's entry for the renamed image survives a power loss only once the folder is synced.
+    const std::size_t slash = resolved.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : resolved.substr(0, slash + 1);
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        fsync(folderFd);
+        close(folderFd);
     }
     return true;
 }

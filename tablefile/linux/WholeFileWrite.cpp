@@ -4,6 +4,7 @@
 #include "tablefile/WholeFileTarget.h"
 
 #include "operator/ImmediateStop.h"
+#include "tablefile/SystemFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -24,32 +25,45 @@ constexpr int SYMLINK_HOPS = 40;
 
 std::string Reason(int error)
 {
-    return std::strerror(error);
+    return SystemErrorText(error);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size)
+// The call fails as a test asked, or is made.
+bool Injected(FileCall call)
 {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    const long error = InjectedFileFailure(call);
+    if (error != 0)
+        errno = static_cast<int>(error);
+    return error != 0;
 }
 
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Errors that say no temporary can be made beside the target, whatever the
+// disk holds: the folder refuses it, or the name has no room for it.
+bool NoRoomForATemporary(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG;
+}
+
+// The folder's entry for a renamed file survives a power loss only once the
+// folder is synced. A file system that cannot sync a folder (EINVAL) keeps it
+// as it keeps everything.
+bool SyncFolderOf(const std::string& path)
+{
+    if (Injected(FileCall::SyncFolder))
+        return false;
+    const std::string folder = FolderOf(path);
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return synced;
 }
 
 // An unpredictable name, made exclusively: nobody can have it ready as a link.
@@ -64,6 +78,8 @@ int CreateTemp(const std::string& target, std::string& tempPath)
         std::snprintf(suffix, sizeof suffix, ".%ld.%u.%08x%08x.tmp", static_cast<long>(::getpid()),
                       counter.fetch_add(1), entropy(), entropy());
         tempPath = FolderOf(target) + "." + base + suffix;
+        if (Injected(FileCall::CreateTemporary))
+            return -1;
         // O_EXCL with mode 0666 lets the umask decide a new file's mode.
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -116,36 +132,58 @@ bool InspectFileTarget(const std::string& path, CFileTarget& target, std::string
     return false;
 }
 
-FileStep ReplaceByRename(const CFileTarget& target, const char* data, std::size_t size, std::string& reason)
+FileStep ReplaceByRename(const CFileTarget& target, const char* data, std::size_t size, std::string& reason,
+                         bool* durable, bool ownerMayChange)
 {
+    *durable = true;
     std::string tempPath;
     const int fd = CreateTemp(target.path, tempPath);
     if (fd < 0) {
-        reason = Reason(errno);
-        return FileStep::NotPossible;
+        const int error = errno;
+        reason = Reason(error);
+        return NoRoomForATemporary(error) ? FileStep::NotPossible : FileStep::Unopened;
     }
     // An immediate stop (a second SIGINT) leaves no hidden file behind.
     CImmediateStop::Instance().RemoveOnStop(tempPath.c_str());
-    bool ok = true;
-    struct stat existing {};
-    if (target.exists) {
-        // The replacement keeps the mode and, where it would differ, the group and owner.
-        struct stat made {};
-        ok = ::stat(target.path.c_str(), &existing) == 0 && ::fstat(fd, &made) == 0 &&
-             ::fchmod(fd, existing.st_mode & 07777) == 0;
-        if (ok && (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid))
-            ok = ::fchown(fd, existing.st_uid, existing.st_gid) == 0;
-    }
-    ok = ok && WriteAll(fd, data, size);
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tempPath.c_str(), target.path.c_str()) == 0;
-    if (!ok) {
+    const auto giveUp = [&](FileStep step) {
         reason = Reason(errno);
         ::unlink(tempPath.c_str());
+        CImmediateStop::Instance().Forget();
+        return step;
+    };
+    if (target.exists) {
+        // The replacement keeps the mode and, where it would differ, the group
+        // and owner; where it cannot, the safe path is not this file's.
+        struct stat existing {};
+        struct stat made {};
+        bool kept = ::stat(target.path.c_str(), &existing) == 0 && ::fstat(fd, &made) == 0 &&
+                    ::fchmod(fd, existing.st_mode & 07777) == 0;
+        if (kept && (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid))
+            kept = ::fchown(fd, existing.st_uid, existing.st_gid) == 0;
+        if (!kept && !ownerMayChange) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return giveUp(FileStep::NotPossible);
+        }
     }
+    bool ok = WriteAll(fd, data, size);
+    ok = ok && !Injected(FileCall::Sync) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0 && !Injected(FileCall::Close);
+    if (!ok || !closed) {
+        if (!ok)
+            errno = writeError;
+        return giveUp(FileStep::Failed);
+    }
+    if (Injected(FileCall::Rename) || ::rename(tempPath.c_str(), target.path.c_str()) != 0)
+        return giveUp(FileStep::Failed);
     CImmediateStop::Instance().Forget();
-    return ok ? FileStep::Done : FileStep::NotPossible;
+    if (!SyncFolderOf(target.path)) {
+        *durable = false;
+        reason = Reason(errno);
+    }
+    return FileStep::Done;
 }
 
 FileStep WriteFileInPlace(const CFileTarget& target, bool create, const char* data, std::size_t size,
@@ -165,9 +203,9 @@ FileStep WriteFileInPlace(const CFileTarget& target, bool create, const char* da
     ok = ok && WriteAll(fd, data, size);
     // Only a regular file is made durable; a device has nothing to sync.
     struct stat st {};
-    ok = ok && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fsync(fd) == 0);
+    ok = ok && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (!Injected(FileCall::Sync) && ::fsync(fd) == 0));
     const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
+    const bool closed = ::close(fd) == 0 && !Injected(FileCall::Close);
     if (!ok || !closed) {
         reason = Reason(ok ? errno : writeError);
         if (create)

@@ -3,6 +3,8 @@
 // or the target written in place.
 #include "tablefile/WholeFileTarget.h"
 
+#include "tablefile/SystemFile.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -13,28 +15,40 @@ namespace {
 constexpr int TEMP_NAME_ATTEMPTS = 16;
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The system's words for an error, without the closing full stop and line end.
 std::string Reason(DWORD error)
 {
-    char text[256] = {};
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             sizeof text, nullptr);
-    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.' || text[n - 1] == ' '))
-        text[--n] = '\0';
-    return n > 0 ? std::string(text) : "Error " + std::to_string(error);
+    return SystemErrorText(static_cast<long>(error));
 }
 
-bool WriteAll(HANDLE file, const char* data, std::size_t size)
+// The call fails as a test asked, or is made.
+bool Injected(FileCall call)
 {
-    while (size > 0) {
-        const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-        DWORD written = 0;
-        if (!WriteFile(file, data, chunk, &written, nullptr) || written == 0)
-            return false;
-        data += written;
-        size -= written;
-    }
-    return true;
+    const long error = InjectedFileFailure(call);
+    if (error != 0)
+        SetLastError(static_cast<DWORD>(error));
+    return error != 0;
+}
+
+bool WriteAllTo(HANDLE file, const char* data, std::size_t size)
+{
+    return ::WriteAll(reinterpret_cast<std::intptr_t>(file), data, size);
+}
+
+// Errors that say no temporary can be made beside the target, whatever the
+// disk holds: the folder refuses it, or the name has no room for it.
+bool NoRoomForATemporary(DWORD error)
+{
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT || error == ERROR_FILENAME_EXCED_RANGE ||
+           error == ERROR_INVALID_NAME;
+}
+
+// An unpredictable part of the temporary's name.
+unsigned long long Unpredictable()
+{
+    LARGE_INTEGER now {};
+    QueryPerformanceCounter(&now);
+    return static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull ^
+           (static_cast<unsigned long long>(GetCurrentThreadId()) << 32);
 }
 
 std::string TempNameFor(const std::string& target, unsigned attempt)
@@ -44,8 +58,8 @@ std::string TempNameFor(const std::string& target, unsigned attempt)
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%lu.%u.%lx.%u.tmp", GetCurrentProcessId(), counter.fetch_add(1),
-                  GetTickCount(), attempt);
+    std::snprintf(suffix, sizeof suffix, ".%lu.%u.%016llx.%u.tmp", GetCurrentProcessId(), counter.fetch_add(1),
+                  Unpredictable(), attempt);
     return folder + "." + base + suffix;
 }
 
@@ -53,6 +67,9 @@ HANDLE CreateTemp(const std::string& target, std::string& tempPath)
 {
     for (unsigned attempt = 0; attempt < TEMP_NAME_ATTEMPTS; ++attempt) {
         tempPath = TempNameFor(target, attempt);
+        if (Injected(FileCall::CreateTemporary))
+            return INVALID_HANDLE_VALUE;
+        // CREATE_NEW fails on any name already there, a link included.
         const HANDLE file =
             CreateFileA(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
@@ -93,28 +110,45 @@ bool InspectFileTarget(const std::string& path, CFileTarget& target, std::string
     return true;
 }
 
-FileStep ReplaceByRename(const CFileTarget& target, const char* data, std::size_t size, std::string& reason)
+FileStep ReplaceByRename(const CFileTarget& target, const char* data, std::size_t size, std::string& reason,
+                         bool* durable, bool ownerMayChange)
 {
+    *durable = true;
+    // Attributes are all a replacement keeps here, and it always can.
+    (void)ownerMayChange;
     std::string tempPath;
     const HANDLE file = CreateTemp(target.path, tempPath);
     if (file == INVALID_HANDLE_VALUE) {
-        reason = Reason(GetLastError());
-        return FileStep::NotPossible;
+        const DWORD error = GetLastError();
+        reason = Reason(error);
+        return NoRoomForATemporary(error) ? FileStep::NotPossible : FileStep::Unopened;
     }
-    bool ok = WriteAll(file, data, size) && FlushFileBuffers(file);
+    bool ok = WriteAllTo(file, data, size) && !Injected(FileCall::Sync) && FlushFileBuffers(file);
     DWORD error = ok ? 0 : GetLastError();
-    ok = (CloseHandle(file) != 0) && ok;
+    const bool closed = CloseHandle(file) != 0 && !Injected(FileCall::Close);
+    if (ok && !closed)
+        error = GetLastError();
+    ok = ok && closed;
     if (ok && target.exists) {
         // The replacement keeps the attributes (hidden, archive) of the file it replaces.
         const DWORD attributes = GetFileAttributesA(target.path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES)
             SetFileAttributesA(tempPath.c_str(), attributes);
     }
-    ok = ok && MoveFileExA(tempPath.c_str(), target.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // Write-through: the move is on the disk when it returns, the folder's entry with it.
+    if (ok && (Injected(FileCall::Rename) ||
+               !MoveFileExA(tempPath.c_str(), target.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))) {
+        error = GetLastError();
+        ok = false;
+    }
     if (!ok) {
-        reason = Reason(error ? error : GetLastError());
+        reason = Reason(error);
         DeleteFileA(tempPath.c_str());
-        return FileStep::NotPossible;
+        return FileStep::Failed;
+    }
+    if (Injected(FileCall::SyncFolder)) {
+        *durable = false;
+        reason = Reason(GetLastError());
     }
     return FileStep::Done;
 }
@@ -130,11 +164,11 @@ FileStep WriteFileInPlace(const CFileTarget& target, bool create, const char* da
         reason = Reason(GetLastError());
         return FileStep::NotPossible;
     }
-    bool ok = WriteAll(file, data, size);
+    bool ok = WriteAllTo(file, data, size);
     // Only a file on a disk is made durable; a device has nothing to flush.
-    ok = ok && (GetFileType(file) != FILE_TYPE_DISK || FlushFileBuffers(file));
+    ok = ok && (GetFileType(file) != FILE_TYPE_DISK || (!Injected(FileCall::Sync) && FlushFileBuffers(file)));
     const DWORD writeError = ok ? 0 : GetLastError();
-    const bool closed = CloseHandle(file) != 0;
+    const bool closed = CloseHandle(file) != 0 && !Injected(FileCall::Close);
     if (!ok || !closed) {
         reason = Reason(ok ? GetLastError() : writeError);
         if (create)

@@ -92,7 +92,7 @@ TEST_F(CliBadDump, FullDiskIsReportedAsAFailure)
 {
     const CCliResult result = RunOnChip({"dump", "/dev/full"});
     EXPECT_EQ(result.exitStatus, EXIT_FAILED);
-    EXPECT_TRUE(Says(result, "Writing /dev/full failed (No space left on device)!\nThe dump was not saved."))
+    EXPECT_TRUE(Says(result, "Writing /dev/full failed (No space left on device)!\nThe dump was not saved; /dev/full is now incomplete."))
         << result.err;
     EXPECT_FALSE(Says(result, "saved successfully"));
 }

@@ -146,7 +146,7 @@ const CBadDump BAD_DUMPS[] = {
      },
      "open file fail\nPermission denied", true},
     {"FullDisk", [](const CTempFolder&) { return std::string("/dev/full"); },
-     "Writing /dev/full failed (No space left on device)!\nThe dump was not saved.", false},
+     "Writing /dev/full failed (No space left on device)!\nThe dump was not saved; /dev/full is now incomplete.", false},
 };
 
 void PrintTo(const CBadDump& dump, std::ostream* out) { *out << dump.name; }

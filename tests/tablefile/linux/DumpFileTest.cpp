@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +15,7 @@
 
 #include "tablefile/DumpFile.h"
 #include "tablefile/HexText.h"
+#include "tablefile/SystemFile.h"
 #include "tablefile/TableFile.h"
 #include "tests/support/CCapturedOperator.h"
 #include "tests/support/CTempFolder.h"
@@ -74,7 +78,7 @@ TEST(DumpFileTest, DevFullReportsFailureAndStaysADevice)
     CCapturedOperator op;
     EXPECT_FALSE(WriteDumpFile("/dev/full", bytes.data(), 1024, op));
     EXPECT_EQ(op.Texts(), std::vector<std::string>{
-                              "Writing /dev/full failed (No space left on device)!\nThe dump was not saved."});
+                              "Writing /dev/full failed (No space left on device)!\nThe dump was not saved; /dev/full is now incomplete."});
     ASSERT_EQ(::stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
@@ -303,6 +307,105 @@ TEST(DumpFileTest, AnotherUsersWritableFileInAStickyFolderIsWrittenInPlace)
     EXPECT_EQ(ReadWholeFile(path), FormatDumpListing(bytes.data(), 1024));
     for (const auto& entry : std::filesystem::directory_iterator(sticky))
         EXPECT_EQ(entry.path().filename(), "dump.txt") << "no temporary file is left behind";
+}
+
+// The file-size limit of `ulimit -f`, with SIGXFSZ ignored so that a write
+// past it fails with EFBIG, for as long as it lives.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        struct rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    struct rlimit m_previous {};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+const std::string EARLIER = "an earlier listing of the user's own\n";
+
+TEST(DumpFileTest, AFileSizeLimitLeavesTheOldListingWhole)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write("dump.txt", EARLIER);
+    const auto bytes = CountingBytes(1024);
+    CCapturedOperator op;
+    {
+        const CFileSizeLimit limit(1024);
+        EXPECT_FALSE(WriteDumpFile(path, bytes.data(), 1024, op));
+    }
+    EXPECT_EQ(ReadWholeFile(path), EARLIER);
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string> {"dump.txt"});
+    EXPECT_EQ(op.Texts(), std::vector<std::string> {"Writing " + path +
+                                                    " failed (File too large)!\nThe dump was not saved; " + path +
+                                                    " is unchanged."});
+}
+
+// A second hard link leaves no safe path: the file is written in place, and a
+// failure there says what it leaves.
+TEST(DumpFileTest, AFailureInPlaceSaysTheFileIsNowIncomplete)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write("dump.txt", EARLIER);
+    ASSERT_EQ(::link(path.c_str(), folder.Path("second").c_str()), 0);
+    const auto bytes = CountingBytes(1024);
+    CCapturedOperator op;
+    {
+        const CFileSizeLimit limit(1024);
+        EXPECT_FALSE(WriteDumpFile(path, bytes.data(), 1024, op));
+    }
+    EXPECT_EQ(ReadWholeFile(path), FormatDumpListing(bytes.data(), 1024).substr(0, 1024));
+    EXPECT_EQ(FolderNames(folder), (std::vector<std::string> {"dump.txt", "second"}));
+    EXPECT_EQ(op.Texts(), std::vector<std::string> {"Writing " + path +
+                                                    " failed (File too large)!\nThe dump was not saved; " + path +
+                                                    " is now incomplete."});
+}
+
+// A folder that refuses a temporary: the file is written in place, and whole when nothing fails.
+TEST(DumpFileTest, AFolderThatRefusesATemporaryIsWrittenInPlace)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write("dump.txt", EARLIER);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const auto bytes = CountingBytes(64);
+    FailNextFileCall(FileCall::CreateTemporary, EACCES);
+    CCapturedOperator op;
+    EXPECT_TRUE(WriteDumpFile(path, bytes.data(), 64, op));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place, not renamed over";
+    EXPECT_EQ(ReadWholeFile(path), FormatDumpListing(bytes.data(), 64));
+
+    FailNextFileCall(FileCall::CreateTemporary, EACCES);
+    FailNextFileCall(FileCall::Write, EIO);
+    EXPECT_FALSE(WriteDumpFile(path, bytes.data(), 64, op));
+    EXPECT_EQ(op.Texts().back(), "Writing " + path + " failed (Input/output error)!\nThe dump was not saved; " + path +
+                                     " is now incomplete.");
+}
+
+// A name that leaves no room for the temporary's longer one beside it.
+TEST(DumpFileTest, ANameWithNoRoomForATemporaryIsWrittenInPlace)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write(std::string(250, 'd'), EARLIER);
+    const auto bytes = CountingBytes(16);
+    CCapturedOperator op;
+    EXPECT_TRUE(WriteDumpFile(path, bytes.data(), 16, op));
+    EXPECT_EQ(ReadWholeFile(path), FormatDumpListing(bytes.data(), 16));
+    EXPECT_EQ(FolderNames(folder).size(), 1u);
 }
 
 } // namespace
