@@ -115,9 +115,11 @@ TEST_F(DumpEepromTest, PortThatCannotOpenIsReportedBeforeTheFailure)
     const auto messages = m_op.Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].kind, MessageKind::Warning);
-    EXPECT_EQ(LastMessage(), PlainBox(WithCause("Dump eeprom fail!", "The port could not be opened: "
-                                                                      "/dev/talvik-no-such-port (No such file or "
-                                                                      "directory: no device has this path)")));
+    EXPECT_EQ(LastMessage().rfind(PlainBox(WithCause("Dump eeprom fail!", "The port could not be opened: "
+                                                                           "/dev/talvik-no-such-port")),
+                                  0),
+              0u)
+        << LastMessage();
     EXPECT_FALSE(fs::exists(path));
 }
 

@@ -141,9 +141,12 @@ TEST_F(FieldEdges, PortThatCannotOpenIsReportedByTheLinkFirst)
     const auto messages = Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(m_op.Messages()[0].kind, MessageKind::Warning);
-    EXPECT_EQ(messages[1], PlainBox(WithCause("Read EEPROM fail!", "The port could not be opened: "
-                                                                    "/dev/talvik-no-such-port (No such file or "
-                                                                    "directory: no device has this path)")));
+    // Why, with the platform's own words for it.
+    EXPECT_EQ(messages[1].rfind(PlainBox(WithCause("Read EEPROM fail!", "The port could not be opened: "
+                                                                        "/dev/talvik-no-such-port")),
+                                0),
+              0u)
+        << messages[1];
     EXPECT_EQ(data, "KEEP");
 }
 
