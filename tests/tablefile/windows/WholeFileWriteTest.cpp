@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "tablefile/SystemFile.h"
 #include "tablefile/WholeFileWrite.h"
 #include "tests/support/CTempFolder.h"
 
@@ -76,6 +77,34 @@ TEST(WindowsWholeFile, AFolderOrAMissingFolderIsRefused)
 TEST(WindowsWholeFile, ADeviceIsWrittenInPlace)
 {
     EXPECT_EQ(WriteWholeFile("NUL", "bytes", 5).outcome, WholeFileWriteOutcome::Written);
+}
+
+// A folder that refuses a temporary: the file is written in place; a failure
+// there leaves it incomplete, and says so.
+TEST(WindowsWholeFile, AFolderThatRefusesATemporaryIsWrittenInPlace)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write("dump.txt", "an earlier listing");
+    FailNextFileCall(FileCall::CreateTemporary, ERROR_ACCESS_DENIED);
+    ASSERT_EQ(WriteWholeFile(path, "new", 3).outcome, WholeFileWriteOutcome::Written);
+    EXPECT_EQ(ReadWholeFile(path), "new");
+
+    FailNextFileCall(FileCall::CreateTemporary, ERROR_ACCESS_DENIED);
+    FailNextFileCall(FileCall::Write, ERROR_DISK_FULL);
+    const WholeFileWriteResult result = WriteWholeFile(path, "again", 5);
+    EXPECT_EQ(result.outcome, WholeFileWriteOutcome::Incomplete);
+    EXPECT_EQ(FilesIn(folder.Path("")), 1);
+}
+
+// A second hard link leaves no safe path either.
+TEST(WindowsWholeFile, ASecondHardLinkIsWrittenInPlace)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write("dump.txt", "an earlier listing");
+    if (!CreateHardLinkA(folder.Path("second").c_str(), path.c_str(), nullptr))
+        GTEST_SKIP() << "no hard links on this file system";
+    ASSERT_EQ(WriteWholeFile(path, "new", 3).outcome, WholeFileWriteOutcome::Written);
+    EXPECT_EQ(ReadWholeFile(folder.Path("second")), "new");
 }
 
 } // namespace
