@@ -204,8 +204,14 @@ bool CCommandRunner::LoadTable(std::string& table)
 {
     std::string store(TABLE_TEXT_CAPACITY, '\0');
     std::int32_t count = 0;
-    if (!ReadTableFile(m_options.path, store.data(), &count, m_ctx.op))
+    CTableFileError where;
+    if (!ReadTableFile(m_options.path, store.data(), &count, m_ctx.op, &where)) {
+        // Below the window's own boxes: where on the command line's table it failed.
+        const std::string line = TableErrorLine(m_options.path, where);
+        if (!line.empty())
+            m_writer.Line(line);
         return false;
+    }
     store.resize(static_cast<std::size_t>(count));
     table = std::move(store);
     return true;

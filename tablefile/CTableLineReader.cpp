@@ -68,14 +68,25 @@ bool CTableLineReader::ReadPiece()
     if (m_bReadFailed || m_bTooLong)
         return false;
     bool gotAny = false;
+    bool ended = false;
+    std::size_t before = m_lineEnded ? 0 : m_pieceStart + TABLE_LINE_LIMIT - 1;
     while (m_length < TABLE_LINE_LIMIT - 1) {
         const int c = NextChar();
         if (c == EOF)
             break;
         gotAny = true;
-        if (c == '\n')
+        if (c == '\n') {
+            ended = true;
             break;
+        }
         m_line[m_length++] = static_cast<char>(c);
+    }
+    if (gotAny) {
+        if (m_lineEnded)
+            ++m_lineNumber;
+        m_pieceStart = before;
+        // A piece cut at the limit goes on in the next one, on the same line.
+        m_lineEnded = ended || m_length < TABLE_LINE_LIMIT - 1;
     }
     m_line[m_length] = '\0';
     return gotAny && !m_bReadFailed && !m_bTooLong;

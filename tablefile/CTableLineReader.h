@@ -23,6 +23,10 @@ public:
     bool ReadAnything() const { return m_bReadAnything; }
     // The file went on past TABLE_READ_LIMIT bytes (an endless stream, a huge file): reading stopped there.
     bool TooLong() const { return m_bTooLong; }
+    // Where the piece stands in the file: its line, from 1, and how many
+    // characters of that line went before it in earlier pieces.
+    std::size_t LineNumber() const { return m_lineNumber; }
+    std::size_t PieceStart() const { return m_pieceStart; }
 
 private:
     int RawChar();
@@ -42,4 +46,7 @@ private:
     std::size_t m_total = 0;
     char m_line[TABLE_LINE_LIMIT];
     std::size_t m_length = 0;
+    std::size_t m_lineNumber = 0;
+    std::size_t m_pieceStart = 0;
+    bool m_lineEnded = true; // the last piece ended its line (or none was read)
 };

@@ -68,7 +68,7 @@ struct FileCloser {
 
 } // namespace
 
-bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COperator& op)
+bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COperator& op, CTableFileError* where)
 {
     // The table is gathered apart and put in place only once the whole file
     // has parsed, so a failed load never leaves a half table to be written.
@@ -89,6 +89,11 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
             if (c == '\t' || c == '\n' || c == ' ')
                 continue;
             if (!IsTableChar(c)) {
+                if (where) {
+                    where->line = reader.LineNumber();
+                    where->column = reader.PieceStart() + i + 1;
+                    where->character = ShownCharacter(c);
+                }
                 op.Warning("c = " + ShownCharacter(c));
                 op.Warning(MSG_FORMAT_WRONG);
                 return false;
@@ -125,13 +130,27 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
     return true;
 }
 
-bool ReadTableFile(const std::string& path, char* pszText, std::int32_t* pnChars, COperator& op)
+bool ReadTableFile(const std::string& path, char* pszText, std::int32_t* pnChars, COperator& op,
+                   CTableFileError* where)
 {
     TableOpenOutcome opened = TableOpenOutcome::Refused;
-    std::unique_ptr<std::FILE, FileCloser> file(OpenTableFile(path, opened));
+    std::string reason;
+    std::unique_ptr<std::FILE, FileCloser> file(OpenTableFile(path, opened, &reason));
     if (!file) {
+        if (where && opened != TableOpenOutcome::NoWriter)
+            where->reason = reason;
         op.Warning(opened == TableOpenOutcome::NoWriter ? MSG_NO_WRITER : MSG_OPEN_FAILED);
         return false;
     }
-    return ReadTableStream(file.get(), pszText, pnChars, op);
+    return ReadTableStream(file.get(), pszText, pnChars, op, where);
+}
+
+std::string TableErrorLine(const std::string& path, const CTableFileError& where)
+{
+    if (where.line > 0)
+        return path + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) + ": c = " +
+               where.character;
+    if (!where.reason.empty())
+        return path + ": " + where.reason;
+    return {};
 }

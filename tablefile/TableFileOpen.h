@@ -13,5 +13,6 @@ constexpr int TABLE_PIPE_WAIT_MS = 2000;
 
 // Opens path for reading. Refused: it does not exist, cannot be read, or is
 // a device (which would be read without end, or wait for its line). NoWriter:
-// a FIFO that no program wrote into within TABLE_PIPE_WAIT_MS.
-std::FILE* OpenTableFile(const std::string& path, TableOpenOutcome& outcome);
+// a FIFO that no program wrote into within TABLE_PIPE_WAIT_MS. reason, when
+// given, learns why it was refused.
+std::FILE* OpenTableFile(const std::string& path, TableOpenOutcome& outcome, std::string* reason = nullptr);

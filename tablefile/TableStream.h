@@ -4,8 +4,10 @@
 #include <cstdio>
 
 class COperator;
+struct CTableFileError;
 
 // The table reader on an open stream (a file, or memory through fmemopen), so
 // every entry point parses the same way. Same contract as ReadTableFile, less
 // the opening of the file.
-bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COperator& op);
+bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COperator& op,
+                     CTableFileError* where = nullptr);

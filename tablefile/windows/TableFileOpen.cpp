@@ -1,21 +1,28 @@
 #include "tablefile/TableFileOpen.h"
 
+#include "tablefile/SystemFile.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
-std::FILE* OpenTableFile(const std::string& path, TableOpenOutcome& outcome)
+std::FILE* OpenTableFile(const std::string& path, TableOpenOutcome& outcome, std::string* reason)
 {
     outcome = TableOpenOutcome::Refused;
+    const auto refuse = [&](const std::string& why) {
+        if (reason)
+            *reason = why;
+        return nullptr;
+    };
     // A device (NUL, a COM port) would be read without end or wait for its line.
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return nullptr;
+        return refuse(SystemErrorText(static_cast<long>(GetLastError())));
     const DWORD type = GetFileType(file);
     if (type == FILE_TYPE_CHAR || (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE)) {
         CloseHandle(file);
-        return nullptr;
+        return refuse("a device, not a table file");
     }
     if (type == FILE_TYPE_PIPE) {
         // A pipe that brings nothing in time is refused, not waited for.

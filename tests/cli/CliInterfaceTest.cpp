@@ -131,8 +131,8 @@ const CInterfaceCase INTERFACE_CASES[] = {
      "--size needs a value after the \"=\"\nRun with --help for more information.\n", {}, 0},
     {"MissingArgument", {"read-eeprom", "0"}, 2, "", ANY_TEXT, {}, 0},
     {"PortAndUsbTogether", {"--usb", "read-eeprom", "0", "01"}, 2, "", ANY_TEXT, {}, 0},
-    {"TableThatCannotBeOpened", {"--yes", "write-table", "/nonexistent/table.txt"}, 2, "", "Could not open file!\n",
-     {}, 0},
+    {"TableThatCannotBeOpened", {"--yes", "write-table", "/nonexistent/table.txt"}, 2, "",
+     "Could not open file!\n/nonexistent/table.txt: No such file or directory\n", {}, 0},
 
     // A question answered No, since no terminal is there to ask.
     {"RestoreWithoutAnAnswer", {"restore-defaults", "512"}, 4, "", RESTORE_QUESTION + "n\n", {}, 0},

@@ -85,9 +85,11 @@ TEST_F(CliTableTest, VerifyAllOfAMatchingTableListsNothing)
 TEST_F(CliTableTest, TableOfTheWrongFormatIsRefusedWithTheReadersBoxes)
 {
     for (const char* command : {"verify", "write-table"}) {
-        const CCliResult result = RunOnChip({"--yes", command, Table("0000 00 G1\n")});
+        const std::string table = Table("; a comment\n0000 00 01\n0010 00 G1\n");
+        const CCliResult result = RunOnChip({"--yes", command, table});
         EXPECT_EQ(result.exitStatus, 2) << command;
-        EXPECT_EQ(result.err, "c = G\nThe format of EEPROM table is wrong!\n") << command;
+        // Below the window's boxes, where in the file: line 3, column 9.
+        EXPECT_EQ(result.err, "c = G\nThe format of EEPROM table is wrong!\n" + table + ":3:9: c = G\n") << command;
     }
     EXPECT_TRUE(CommandsHex().empty());
 }

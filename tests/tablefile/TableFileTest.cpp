@@ -203,6 +203,59 @@ TEST_F(TableReloadTest, ShorterTableLeavesOlderCharactersBehindItsCount)
     EXPECT_EQ(std::string(store.data(), 6), "AB3456");
 }
 
+struct CWhereCase {
+    const char* name;
+    std::string content;
+    std::size_t line;
+    std::size_t column;
+    const char* character;
+};
+void PrintTo(const CWhereCase& c, std::ostream* os) { *os << c.name; }
+
+class TableErrorWhere : public ::testing::TestWithParam<CWhereCase> {};
+
+// Lines and columns count from 1, as an editor shows them; the boxes stay as they are.
+TEST_P(TableErrorWhere, NamesTheLineAndColumn)
+{
+    CTempFolder folder;
+    const std::string path = folder.Write("bad.txt", GetParam().content);
+    std::vector<char> store(TABLE_TEXT_CAPACITY);
+    std::int32_t count = 0;
+    CCapturedOperator op;
+    CTableFileError where;
+    EXPECT_FALSE(ReadTableFile(path, store.data(), &count, op, &where));
+    EXPECT_EQ(where.line, GetParam().line);
+    EXPECT_EQ(where.column, GetParam().column);
+    EXPECT_EQ(TableErrorLine(path, where), path + ":" + std::to_string(GetParam().line) + ":" +
+                                               std::to_string(GetParam().column) + ": c = " + GetParam().character);
+    EXPECT_EQ(op.Texts(), (std::vector<std::string> {std::string("c = ") + GetParam().character,
+                                                     "The format of EEPROM table is wrong!"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TableErrorWhere,
+    ::testing::Values(CWhereCase {"FirstLine", "0000 1Z\n", 1, 7, "Z"},
+                      CWhereCase {"AfterCommentsAndCrLf", ";\r\n\r\n0000 00\r\n0010 0g\r\n", 4, 7, "G"},
+                      CWhereCase {"LoneCarriageReturn", "0000 00\r11\n", 1, 8, "\\r"},
+                      // The rest of a line past 299 characters is read as a piece of its own: still line 2.
+                      CWhereCase {"FarIntoALongLine", "0000 00\n0010 " + std::string(300, '0') + "X\n", 2, 306, "X"}),
+    CaseName);
+
+TEST(TableErrorWhere, AFileThatCannotBeOpenedNamesItsReason)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("missing.txt");
+    std::vector<char> store(TABLE_TEXT_CAPACITY);
+    std::int32_t count = 0;
+    CCapturedOperator op;
+    CTableFileError where;
+    EXPECT_FALSE(ReadTableFile(path, store.data(), &count, op, &where));
+    EXPECT_EQ(op.Texts(), std::vector<std::string> {"Could not open file!"});
+    EXPECT_EQ(where.line, 0u);
+    EXPECT_FALSE(where.reason.empty());
+    EXPECT_EQ(TableErrorLine(path, where), path + ": " + where.reason);
+}
+
 TEST(TableMessageTest, WarningsAreWarningBoxes)
 {
     CTempFolder folder;
