@@ -54,18 +54,21 @@ INSTANTIATE_TEST_SUITE_P(Names, WindowSameFileTest,
 
 // With standard error closed at start, the window puts the null device there
 // before anything of its own can take the number (the trace would receive its
-// messages). Its descriptor 2 is looked at from outside while it runs.
+// messages). Its descriptor 2 is looked at from outside once the trace exists:
+// before that, the loader may hold a library on that number for a moment.
 TEST(WindowStartTest, ClosedStandardErrorIsTheNullDevice)
 {
     CTempFolder folder;
+    const std::string trace = folder.Path("trace.bin");
     CCliStreams streams = AsWindow();
     streams.bErrorClosed = true;
     streams.wrapper = {"/bin/sh", "-c",
-                       "shift; \"$TALVIK_WINDOW\" \"$@\" & pid=$!; tries=0;"
-                       " while [ ! -e /proc/$pid/fd/2 ] && [ $tries -lt 200 ]; do sleep 0.1; tries=$((tries + 1)); done;"
+                       "trace=$1; shift 2; \"$TALVIK_WINDOW\" \"$@\" & pid=$!; tries=0;"
+                       " while { [ ! -e \"$trace\" ] || [ ! -e /proc/$pid/fd/2 ]; } && [ $tries -lt 200 ];"
+                       " do sleep 0.1; tries=$((tries + 1)); done;"
                        " readlink /proc/$pid/fd/2; kill -TERM $pid; wait $pid",
-                       "sh"};
-    const CCliResult result = RunCli({"--trace", folder.Path("trace.bin")}, streams);
+                       "sh", trace};
+    const CCliResult result = RunCli({"--trace", trace}, streams);
     EXPECT_EQ(result.out, "/dev/null\n");
     EXPECT_EQ(result.exitStatus, 143);
 }
