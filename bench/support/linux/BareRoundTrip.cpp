@@ -66,6 +66,8 @@ public:
         return have;
     }
 
+    const std::uint8_t* Event() const { return m_event; }
+
 private:
     int m_fd;
     std::uint8_t m_event[EVENT_HEADER + 255 + 64] = {};
@@ -74,7 +76,8 @@ private:
 } // namespace
 
 CBareRoundTrip RunBareRoundTrip(const std::string& path, std::uint32_t speed,
-                                const std::vector<std::vector<std::uint8_t>>& commands, int timeoutMs)
+                                const std::vector<std::vector<std::uint8_t>>& commands, int timeoutMs,
+                                const BareEventSink& sink)
 {
     CBareRoundTrip result;
     CRawPort port(path);
@@ -91,6 +94,8 @@ CBareRoundTrip RunBareRoundTrip(const std::string& path, std::uint32_t speed,
         const std::size_t eventBytes = port.ReadEvent(timeoutMs);
         if (eventBytes == 0)
             return result;
+        if (sink)
+            sink(port.Event(), eventBytes);
         result.bytesExchanged += framed.size() + eventBytes;
     }
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
