@@ -75,6 +75,16 @@ void CCommandExchange::Begin(const std::uint8_t* command, int length, std::uint8
 void CCommandExchange::Await(std::uint32_t timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (m_receive) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_state != State::Waiting)
+                return;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !m_receive(static_cast<std::uint32_t>(left.count())))
+            return;
+    }
     for (;;) {
         // A wake meant for the command before may still be on its way: only the state tells.
         m_answered.Reset();

@@ -35,7 +35,17 @@ public:
     // failed at once (the link has told the operator), so no answer is awaited.
     using Put = std::function<bool()>;
 
+    // Outside the lock, on the caller's thread: bring in what the transport
+    // has received, waiting at most waitMs for it, and hand each event over
+    // with Take; false when the link is down.
+    using Receive = std::function<bool(std::uint32_t waitMs)>;
+
     CCommandExchange(Prepare prepare, Put put, CManualResetEvent& linkDown);
+
+    // From now on the caller's thread reads each answer itself (Receive), and
+    // the transport's own thread hands over only what comes between commands.
+    // Empty: the transport's thread reads everything and wakes the caller.
+    void ReceiveOnCallersThread(Receive receive) { m_receive = std::move(receive); }
 
     CCommandExchange(const CCommandExchange&) = delete;
     CCommandExchange& operator=(const CCommandExchange&) = delete;
@@ -115,6 +125,7 @@ private:
 
     const Prepare m_prepare;
     const Put m_put;
+    Receive m_receive;
     CManualResetEvent& m_linkDown;
     CManualResetEvent m_answered;
 

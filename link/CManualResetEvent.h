@@ -15,7 +15,8 @@ public:
     static constexpr std::uint32_t INFINITE_WAIT = UINT32_MAX;
 
     enum class WaitResult { First, Second, Timeout, Failed };
-    enum class Readiness { Readable, Writable };
+    // HangUp: only a hang-up or an error, leaving any input to another reader.
+    enum class Readiness { Readable, Writable, HangUp };
 
     CManualResetEvent();
     ~CManualResetEvent();

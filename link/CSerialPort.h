@@ -13,7 +13,7 @@ class CSerialPort {
 public:
     // Which step of the configuration failed, so the link can say so.
     enum class ConfigureResult { Ok, GetStateFailed, SetStateFailed, SpeedRefused, BuffersFailed, MaskFailed };
-    enum class InputWait { Readable, Stopped, Failed };
+    enum class InputWait { Readable, Stopped, Failed, TimedOut };
 
     virtual ~CSerialPort() = default;
 
@@ -32,6 +32,14 @@ public:
     virtual void FlushInput() = 0;
     // Waits until input has arrived, the port failed, or stop is set.
     virtual InputWait WaitForInput(CManualResetEvent& stop) = 0;
+    // Whether the port can be watched for a hang-up without taking its input
+    // (WaitForHangUp), so that the thread that sends a command can read its
+    // answer itself while another thread watches the line.
+    virtual bool WatchesHangUp() const { return false; }
+    // Waits until the port failed (Failed) or stop is set (Stopped); input stays.
+    virtual InputWait WaitForHangUp(CManualResetEvent&) { return InputWait::Failed; }
+    // As WaitForInput, giving up after timeoutMs (TimedOut).
+    virtual InputWait WaitForInputFor(CManualResetEvent&, std::uint32_t) { return InputWait::Failed; }
     // What has arrived, at most capacity bytes, without waiting: the count
     // (0 when nothing is there), or -1 when the port failed or hung up.
     virtual int ReadAvailable(std::uint8_t* buffer, int capacity) = 0;

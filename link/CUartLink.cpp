@@ -96,6 +96,11 @@ bool CUartLink::Open(const std::string& portName, std::uint32_t speed)
     m_readerStop.Reset();
     m_linkDown.Reset();
     m_portOpen.store(true);
+    m_callerReads = m_port->WatchesHangUp();
+    if (m_callerReads)
+        m_exchange.ReceiveOnCallersThread([this](std::uint32_t waitMs) { return ReceiveAnswer(waitMs); });
+    else
+        m_exchange.ReceiveOnCallersThread({});
     m_exchange.Connected();
     m_reader = std::thread(&CUartLink::ReaderThread, this);
     return true;
@@ -121,6 +126,7 @@ bool CUartLink::Send(const std::uint8_t* command, int length, std::uint8_t* resp
     m_exchange.NoteFailure({});
     if (!Open({}, 0))
         return false;
+    TakeWaitingInput();
     return m_exchange.Send(command, length, response, responseLength, timeoutMs, echo);
 }
 
@@ -129,6 +135,7 @@ bool CUartLink::Synchronise()
     m_exchange.NoteFailure({});
     if (!Open({}, 0))
         return false;
+    TakeWaitingInput();
     return m_exchange.Synchronise();
 }
 
@@ -136,7 +143,10 @@ void CUartLink::PrepareCommand(const std::uint8_t* command, int length, bool fre
 {
     RecordPacket(m_trace, false, command, length);
     if (fresh) {
-        m_port->FlushInput();
+        // Where the caller reads, Send has just taken in what waited; flushing
+        // again would only drop what it has not judged.
+        if (!m_callerReads)
+            m_port->FlushInput();
         StartEvent();
     }
     m_framedLength = FrameCommand(m_commandBuffer, command, length);
@@ -203,8 +213,56 @@ void CUartLink::StartEvent()
     m_assembled = 0;
 }
 
+bool CUartLink::ReceiveAnswer(std::uint32_t waitMs)
+{
+    std::uint8_t chunk[READ_CHUNK_SIZE];
+    {
+        // The wait too is under the lock: the reader closes a failed port
+        // under it, and a hang-up ends this wait at once as it wakes the reader.
+        std::lock_guard lock(m_exchange.Mutex());
+        if (!m_portOpen.load())
+            return false;
+        switch (m_port->WaitForInputFor(m_linkDown, waitMs)) {
+        case CSerialPort::InputWait::TimedOut:
+            return true;
+        case CSerialPort::InputWait::Stopped:
+            return false;
+        case CSerialPort::InputWait::Readable: {
+            const int n = m_port->ReadAvailable(chunk, READ_CHUNK_SIZE);
+            if (n < 0)
+                break;
+            if (n > 0)
+                TakeChunk(chunk, n);
+            return true;
+        }
+        case CSerialPort::InputWait::Failed:
+            break;
+        }
+    }
+    // The port went: the reader sees it too and tells the operator, before the command fails.
+    m_linkDown.Wait(waitMs);
+    return false;
+}
+
+void CUartLink::TakeWaitingInput()
+{
+    if (!m_callerReads)
+        return;
+    std::uint8_t chunk[READ_CHUNK_SIZE];
+    std::lock_guard lock(m_exchange.Mutex());
+    if (!m_portOpen.load())
+        return;
+    for (int n = m_port->ReadAvailable(chunk, READ_CHUNK_SIZE); n > 0; n = m_port->ReadAvailable(chunk, READ_CHUNK_SIZE))
+        TakeChunk(chunk, n);
+}
+
 void CUartLink::ReaderThread()
 {
+    if (m_callerReads) {
+        if (m_port->WaitForHangUp(m_readerStop) != CSerialPort::InputWait::Stopped)
+            ReportLostPort();
+        return;
+    }
     std::uint8_t chunk[READ_CHUNK_SIZE];
     bool failed = false;
     while (!failed) {
@@ -226,6 +284,11 @@ void CUartLink::ReaderThread()
         if (settled)
             m_exchange.Wake();
     }
+    ReportLostPort();
+}
+
+void CUartLink::ReportLostPort()
+{
     // The port goes at once, not at the next command, and under the lock:
     // away from a Send that flushes it or writes on it (a write on a failed
     // port fails at once). The operator reads the link's message before the

@@ -17,9 +17,12 @@ class CPacketTrace;
 // The serial link, in the framing of the HCI UART transport (H4): a command
 // goes out behind the indicator 0x01, an event comes back behind one
 // indicator byte. The port is opened at the first Send. The command is
-// written on the caller's thread; a reader thread runs while the port is
-// open, so that a port that goes away is reported at once, also between
-// commands, and an answer that comes between commands is seen as late.
+// written, and where the port allows (WatchesHangUp) its answer read, on the
+// caller's thread: one thread wakes per answer, as in the barest loop. A
+// reader thread runs while the port is open, so that a port that goes away
+// is reported at once, also between commands; it reads the answers itself
+// where the port cannot be watched without reading it. What comes between
+// commands is looked at before the next one goes out: a late answer.
 class CUartLink : public CHciLink {
 public:
     // The port that the platform (or a chip served in this process) opens for portName.
@@ -65,6 +68,14 @@ private:
     bool WriteCommand();
     // Joins a reader that ended after a failure of the port and closes it.
     void StopReader();
+    // On the caller's thread, while a command waits: reads what came, at most
+    // waitMs after the last byte; false when the port went down.
+    bool ReceiveAnswer(std::uint32_t waitMs);
+    // On the caller's thread before a command: hands over what came since the
+    // last one, so that a late answer takes the line out of step first.
+    void TakeWaitingInput();
+    // The reader's end after a failure of the port: closed, told, and the wait released.
+    void ReportLostPort();
 
     const std::string m_portName;
     const std::uint32_t m_speed;
@@ -74,6 +85,8 @@ private:
     bool m_hardwareFlowControl = false;
     // False from the moment the reader finds the port failed.
     std::atomic<bool> m_portOpen {false};
+    // The caller's thread reads the answers; the reader only watches for a hang-up.
+    bool m_callerReads = false;
 
     CManualResetEvent m_readerStop;
     // Set by the reader when the port failed, so a waiting Send need not run out its time.

@@ -53,20 +53,20 @@ std::string WriteTable(const std::filesystem::path& folder)
     return path;
 }
 
-// The best of a few rounds of UNITS units, per unit; negative when a unit failed.
-double BestPerUnit(const std::function<bool()>& unit)
+// The median of a few rounds of UNITS units, per unit; negative when a unit failed.
+double MedianPerUnit(const std::function<bool()>& unit)
 {
-    double best = -1;
+    std::vector<double> rounds;
     for (int round = 0; round < ROUNDS; ++round) {
         const auto start = Clock::now();
         for (int i = 0; i < UNITS; ++i) {
             if (!unit())
                 return -1;
         }
-        const double perUnit = std::chrono::duration<double>(Clock::now() - start).count() / UNITS;
-        best = best < 0 ? perUnit : std::min(best, perUnit);
+        rounds.push_back(std::chrono::duration<double>(Clock::now() - start).count() / UNITS);
     }
-    return best;
+    std::sort(rounds.begin(), rounds.end());
+    return rounds[rounds.size() / 2];
 }
 
 } // namespace
@@ -105,6 +105,7 @@ int main()
     }
     // With the link's in-step exchanges, which the unit needs as much as its own commands.
     const auto commands = CommandsInOrder(chip.Commands(), chip.StandardCommands(), chip.StandardCommandPositions());
+    const std::size_t inStep = chip.StandardCommands().size();
     // The same exchanges by one thread with nothing but write, poll and read: the floor on this machine.
     CBareRoundTrip bare;
     for (int round = 0; round < ROUNDS; ++round) {
@@ -118,8 +119,8 @@ int main()
     }
     const double wire = WireSeconds(bare.bytesExchanged, BAUD);
 
-    const double core = BestPerUnit([&] { return ProgramUnit(ctx, request, record) == ProcedureResult::Done; });
-    const double cli = BestPerUnit([&] {
+    const double core = MedianPerUnit([&] { return ProgramUnit(ctx, request, record) == ProcedureResult::Done; });
+    const double cli = MedianPerUnit([&] {
         return RunCli({"--port", chip.SlavePath(), "--baud", std::to_string(BAUD), "--size", "4K", "program",
                        "--table", table, "--address-pool", poolPath, "--name", "ZORV-%05u", "--log", logPath,
                        "--station", "bench", "--yes"});
@@ -131,10 +132,11 @@ int main()
         return 1;
     }
 
-    std::printf("one unit, 4 KB table at %u baud: %zu commands, %llu bytes, wire time %.1f ms\n", BAUD,
-                commands.size(), static_cast<unsigned long long>(bare.bytesExchanged), wire * 1000);
-    std::printf("talvik-cli program   %.1f ms a unit, %.0f units/min, ratio to wire time %.3f\n", cli * 1000,
-                60 / cli, cli / wire);
+    std::printf("one unit, 4 KB table at %u baud: %zu exchanges (%zu of them in-step), %llu bytes, wire time %.1f ms\n",
+                BAUD, commands.size(), inStep, static_cast<unsigned long long>(bare.bytesExchanged),
+                wire * 1000);
+    std::printf("talvik-cli program   %.1f ms a unit, %.0f units/min, ratio to wire time %.3f (target <= 1.10)\n",
+                cli * 1000, 60 / cli, cli / wire);
     std::printf("core ProgramUnit     %.1f ms a unit, %.0f units/min, ratio to wire time %.3f\n", core * 1000,
                 60 / core, core / wire);
     std::printf("minimal loop         %.1f ms a unit, %.0f units/min, ratio to wire time %.3f\n", bare.seconds * 1000,

@@ -1,12 +1,14 @@
 // Prints how close the dump and the table write come to the line's limit
 // (paced: measured / wire time, target <= 1.03) and to a bare write/poll/read
 // loop doing the same exchanges (unpaced: bare time / core time, target >= 0.7).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/support/BareRoundTrip.h"
 #include "device/CVendorDevice.h"
@@ -21,6 +23,13 @@ namespace {
 
 constexpr int SIZE_64K = 6;
 constexpr int UNPACED_ROUNDS = 5;
+constexpr int PACED_ROUNDS = 3;
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 class CByteCount : public CPacketTrace {
 public:
@@ -134,19 +143,35 @@ void Report(const char* name, const CProcedure& procedure)
                 best.commands.size() / best.seconds, bestBare.seconds,
                 bestBare.seconds / best.seconds, bestConnection, bestConnection / best.seconds);
 
-    for (const std::uint32_t baud : {921600u, 115200u}) {
-        const CRun run = RunThroughCore(true, baud, procedure);
-        if (!run.ok) {
-            std::printf("%-12s paced %u: FAILED\n", name, baud);
+    // Paced: the tool and the bare loop in turn against a chip that holds each
+    // answer back by its wire time; medians of the rounds (one at 115200, where
+    // a round takes seconds). The tool's ratio to the wire over the bare
+    // loop's: target <= 1.02. At 3000000 a loaded pseudo-terminal may not keep up.
+    for (const std::uint32_t baud : {115200u, 921600u, 3000000u}) {
+        const int rounds = baud == 115200u ? 1 : PACED_ROUNDS;
+        std::vector<double> tool;
+        std::vector<double> floor;
+        std::uint64_t bytes = 0;
+        bool ok = true;
+        for (int round = 0; round < rounds && ok; ++round) {
+            const CRun run = RunThroughCore(true, baud, procedure);
+            // The bare loop against the same paced chip shows what the chip's own pacing costs.
+            const CBareRoundTrip bare = run.ok ? RunBare(run.exchanges, true, baud) : CBareRoundTrip {};
+            ok = run.ok && bare.ok;
+            tool.push_back(run.seconds / WireSeconds(run.bytes, baud));
+            floor.push_back(bare.seconds / WireSeconds(bare.bytesExchanged, baud));
+            bytes = run.bytes;
+        }
+        if (!ok) {
+            std::printf("%-12s paced %7u: FAILED\n", name, baud);
             continue;
         }
-        const double wire = WireSeconds(run.bytes, baud);
-        // The bare loop against the same paced chip shows what the chip's own pacing costs.
-        const CBareRoundTrip bare = RunBare(run.exchanges, true, baud);
-        std::printf("%-12s paced %6u: %llu bytes, measured %.3f s, wire %.3f s, measured/wire %.3f (target <= 1.03); "
-                    "bare loop %.3f s, bare/wire %.3f\n",
-                    name, baud, static_cast<unsigned long long>(run.bytes), run.seconds, wire, run.seconds / wire,
-                    bare.seconds, bare.seconds / WireSeconds(bare.bytesExchanged, baud));
+        const double toolRatio = Median(tool);
+        const double bareRatio = Median(floor);
+        std::printf("%-12s paced %7u: %llu bytes, wire %.3f s; tool/wire %.3f, bare/wire %.3f, "
+                    "tool over bare %.3f (target <= 1.02)\n",
+                    name, baud, static_cast<unsigned long long>(bytes), WireSeconds(bytes, baud), toolRatio, bareRatio,
+                    toolRatio / bareRatio);
     }
 }
 

@@ -120,16 +120,40 @@ void CLinuxSerialPort::FlushInput()
     tcflush(m_fd, TCIFLUSH);
 }
 
+namespace {
+
+CSerialPort::InputWait InputWaitOf(CManualResetEvent::WaitResult result, CSerialPort::InputWait ready)
+{
+    switch (result) {
+    case CManualResetEvent::WaitResult::First:
+        return CSerialPort::InputWait::Stopped;
+    case CManualResetEvent::WaitResult::Second:
+        return ready;
+    case CManualResetEvent::WaitResult::Timeout:
+        return CSerialPort::InputWait::TimedOut;
+    default:
+        return CSerialPort::InputWait::Failed;
+    }
+}
+
+} // namespace
+
 CSerialPort::InputWait CLinuxSerialPort::WaitForInput(CManualResetEvent& stop)
 {
-    switch (stop.WaitWithDescriptor(m_fd, CManualResetEvent::Readiness::Readable, CManualResetEvent::INFINITE_WAIT)) {
-    case CManualResetEvent::WaitResult::First:
-        return InputWait::Stopped;
-    case CManualResetEvent::WaitResult::Second:
-        return InputWait::Readable;
-    default:
-        return InputWait::Failed;
-    }
+    return WaitForInputFor(stop, CManualResetEvent::INFINITE_WAIT);
+}
+
+CSerialPort::InputWait CLinuxSerialPort::WaitForInputFor(CManualResetEvent& stop, std::uint32_t timeoutMs)
+{
+    return InputWaitOf(stop.WaitWithDescriptor(m_fd, CManualResetEvent::Readiness::Readable, timeoutMs),
+                       InputWait::Readable);
+}
+
+CSerialPort::InputWait CLinuxSerialPort::WaitForHangUp(CManualResetEvent& stop)
+{
+    return InputWaitOf(stop.WaitWithDescriptor(m_fd, CManualResetEvent::Readiness::HangUp,
+                                               CManualResetEvent::INFINITE_WAIT),
+                       InputWait::Failed);
 }
 
 int CLinuxSerialPort::ReadAvailable(std::uint8_t* buffer, int capacity)

@@ -16,6 +16,9 @@ public:
     bool UseHardwareFlowControl() override;
     void FlushInput() override;
     InputWait WaitForInput(CManualResetEvent& stop) override;
+    bool WatchesHangUp() const override { return true; }
+    InputWait WaitForHangUp(CManualResetEvent& stop) override;
+    InputWait WaitForInputFor(CManualResetEvent& stop, std::uint32_t timeoutMs) override;
     int ReadAvailable(std::uint8_t* buffer, int capacity) override;
     bool Write(const std::uint8_t* bytes, int length, CManualResetEvent& stop, std::uint32_t timeoutMs) override;
     void Close() override;

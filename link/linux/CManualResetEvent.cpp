@@ -112,7 +112,11 @@ CManualResetEvent::WaitResult CManualResetEvent::WaitOn(CManualResetEvent* other
     if (other)
         fds[1] = {static_cast<int>(other->m_handle), POLLIN, 0};
     else if (descriptor != NO_DESCRIPTOR)
-        fds[1] = {static_cast<int>(descriptor), static_cast<short>(readiness == Readiness::Readable ? POLLIN : POLLOUT), 0};
+        fds[1] = {static_cast<int>(descriptor),
+                  static_cast<short>(readiness == Readiness::Readable   ? POLLIN
+                                     : readiness == Readiness::Writable ? POLLOUT
+                                                                        : 0),
+                  0};
     const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
 
     bool polled = false;
