@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "tests/cli/CCliTest.h"
+#include "tests/support/CaseName.h"
 #include "tests/production/UnitTable.h"
 
 namespace {
@@ -435,7 +436,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedUnitTest,
                                          CRefusedUnit{"NameTemplateTooLong", {"--name", "PRODUCTION-LINE%u"}, "name"},
                                          CRefusedUnit{"ControlCharacterInTheName", {"--name", "HS\t%u"}, "name"},
                                          CRefusedUnit{"EscapeInTheName", {"--name", "HS\x1b[2J%u"}, "name"}),
-                         [](const testing::TestParamInfo<CRefusedUnit>& info) { return std::string(info.param.name); });
+                         CaseName);
 
 TEST_F(ProgramCommandTest, WithoutYesAndWithoutATerminalNothingIsSent)
 {
@@ -563,7 +564,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::string&, const std::string& lock, const std::string&) {
                          return std::vector<std::string>{"--trace", lock, "read-eeprom", "0000", "10"};
                      }}),
-    [](const testing::TestParamInfo<COwnFileCase>& info) { return std::string(info.param.name); });
+    CaseName);
 
 // A FIFO would hold the open for good; it is refused at once, as a folder is.
 TEST_F(ProgramCommandTest, AFifoOrAFolderAsLogOrPoolIsRefusedAtOnce)
@@ -619,7 +620,7 @@ TEST_P(PoolLockWaitTest, SaysSoOnceAndEndsOnTheSignalWithNothingTakenOrSent)
 INSTANTIATE_TEST_SUITE_P(Signals, PoolLockWaitTest,
                          testing::Values(CLockSignal{"SIGINT", SIGINT, 130}, CLockSignal{"SIGTERM", SIGTERM, 143},
                                          CLockSignal{"SIGHUP", SIGHUP, 129}),
-                         [](const testing::TestParamInfo<CLockSignal>& info) { return std::string(info.param.name); });
+                         CaseName);
 
 // The record's name is the bytes on the chip: any that are not UTF-8 are
 // escaped so that they can be told apart and recovered.
@@ -750,7 +751,8 @@ bool HavePostgres()
 
 bool Psql(const std::string& database, const std::string& sql, std::string* out = nullptr)
 {
-    const std::string outPath = "/tmp/talvik-psql-" + std::to_string(getpid()) + ".out";
+    const CTempFolder folder;
+    const std::string outPath = folder.Path("psql.out");
     const std::string command = "psql -X -q -A -t -v ON_ERROR_STOP=1 -d " + database + " -c \"" + sql + "\" > " +
                                 outPath + " 2>&1";
     const bool ok = std::system(command.c_str()) == 0;
@@ -759,7 +761,6 @@ bool Psql(const std::string& database, const std::string& sql, std::string* out 
         while (!out->empty() && out->back() == '\n')
             out->pop_back();
     }
-    std::remove(outPath.c_str());
     return ok;
 }
 

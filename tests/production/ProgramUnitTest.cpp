@@ -17,6 +17,7 @@
 #include "tests/procedures/CProcedureTest.h"
 #include "tests/production/UnitTable.h"
 #include "tests/support/CTempFolder.h"
+#include "tests/support/CaseName.h"
 
 namespace {
 
@@ -356,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CUnitFault{"AddressWriteRefused", SimFault::Kind::Status, 14, "write-address"},
                     CUnitFault{"NameWriteUnanswered", SimFault::Kind::NoAnswer, 15, "write-name"},
                     CUnitFault{"ReadBackRefused", SimFault::Kind::Status, 20, "verify"}),
-    [](const testing::TestParamInfo<CUnitFault>& info) { return std::string(info.param.name); });
+    CaseName);
 
 // Faults at random commands, several per unit: with as many retries as faults
 // every unit comes out whole, and the record counts each retry.
