@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/cli/SpawnCli.h"
+#include "bench/support/Median.h"
 #include "sim/CSimChip.h"
 
 namespace {
@@ -22,12 +23,6 @@ constexpr int START_ROUNDS = 41;
 constexpr int DUMP_ROUNDS = 11;
 // The in-step exchange and 512 reads of 128 bytes.
 constexpr int DUMP_COMMANDS = 513;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 struct CSide {
     std::vector<double> seconds;

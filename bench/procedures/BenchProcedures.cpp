@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/support/BareRoundTrip.h"
+#include "bench/support/Median.h"
 #include "device/CVendorDevice.h"
 #include "link/CPacketTrace.h"
 #include "bench/support/CBenchOperator.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr int SIZE_64K = 6;
 constexpr int UNPACED_ROUNDS = 5;
 constexpr int PACED_ROUNDS = 3;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 class CByteCount : public CPacketTrace {
 public:
