@@ -88,8 +88,16 @@ CCommandOutcome RunReport(const CCliOptions& options, COperator& op)
     const std::string page = ReportPage(figures, info);
     const WholeFileWriteResult written = WriteWholeFile(options.htmlPath, page.data(), page.size());
     if (written.outcome != WholeFileWriteOutcome::Written) {
-        const std::string reason = "Writing the page " + options.htmlPath + " failed (" + written.reason +
-                                   "): the report is only on standard output";
+        // What became of the file that was there: the module says, and so does the message.
+        std::string left;
+        if (written.outcome == WholeFileWriteOutcome::Incomplete)
+            left = options.htmlPath + " is now incomplete";
+        else if (written.existed)
+            left = options.htmlPath + " is unchanged";
+        else
+            left = "no page was made";
+        const std::string reason = "Writing the page " + options.htmlPath + " failed (" + written.reason + "); " +
+                                   left + ". The report is on standard output only.";
         op.Error(reason);
         outcome.result = ProcedureResult::Failed;
         outcome.fields["error"] = reason;

@@ -2,6 +2,7 @@
 // in --json, the page, and the inputs it refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/CCliProcess.h"
@@ -101,4 +102,16 @@ TEST_F(ReportCommandTest, BadInputIsRefusedWithItsReason)
         EXPECT_EQ(result.exitStatus, refusal.exitStatus) << refusal.words << "\n" << result.err;
         EXPECT_NE(result.err.find(refusal.words), std::string::npos) << result.err;
     }
+}
+
+TEST_F(ReportCommandTest, APageThatCannotBeWrittenLeavesTheOldOneAndSaysSo)
+{
+    // A folder where the page should be: nothing can replace it.
+    const std::string folder = m_folder.Path("page-folder");
+    std::filesystem::create_directory(folder);
+    const CCliResult result = RunCli({"report", m_log, "--html", folder});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_NE(result.err.find("Writing the page " + folder + " failed"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("Units 3"), std::string::npos) << result.out;
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
