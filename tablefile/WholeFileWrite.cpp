@@ -1,11 +1,18 @@
 #include "tablefile/WholeFileWrite.h"
 
+#include "tablefile/DeviceNames.h"
 #include "tablefile/WholeFileTarget.h"
 
 WholeFileWriteResult WriteWholeFile(const std::string& path, const char* data, std::size_t size,
                                     ReplaceRule rule)
 {
     WholeFileWriteResult result;
+    // A name Windows keeps for a device would reach the device, and no file would be made.
+    if (NamesADevice(path)) {
+        result.outcome = WholeFileWriteOutcome::OpenFailed;
+        result.reason = "the name is a device's on this system, not a file's";
+        return result;
+    }
     CFileTarget target;
     if (path.empty() || path.back() == '/' || !InspectFileTarget(path, target, result.reason)) {
         result.outcome = WholeFileWriteOutcome::OpenFailed;
