@@ -121,8 +121,9 @@ bool CVendorDevice::ReadRange(std::uint16_t opcode, std::uint16_t address, std::
 {
     std::uint8_t command[COMMAND_HEADER_SIZE + RANGE_HEADER_SIZE];
     const int length = BeginRangeCommand(command, opcode, address, n, RANGE_HEADER_SIZE);
-    // The chip echoes the address and length ahead of the data. A late answer to
-    // an earlier read of the same opcode echoes another range: the link passes over it.
+    // The chip echoes three bytes ahead of the data, the address and length as
+    // far as this system knows; they are not compared with what was asked for.
+    // Only an answer echoing the range of an earlier read is passed over, as late.
     const CAnswerEcho echo {COMPLETE_RETURN_OFFSET, RANGE_HEADER_SIZE, command + COMMAND_HEADER_SIZE};
     if (!Run(command, length, COMMAND_TIMEOUT_MS, nullptr, READ_DATA_SKIP + n, echo))
         return false;

@@ -4,11 +4,56 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr std::uint8_t SYNC_COMMAND[] = {OP_READ_LOCAL_VERSION & 0xFF, OP_READ_LOCAL_VERSION >> 8, 0x00};
+
+} // namespace
+
+namespace {
+
+// An opcode and up to six echo bytes as one number.
+std::uint64_t AskedKey(std::uint16_t opcode, const std::uint8_t* echo, int length)
+{
+    std::uint64_t key = opcode;
+    for (int i = 0; i < length && i < 6; ++i)
+        key = (key << 8) | echo[i];
+    return key;
+}
+
+// What commands that went unanswered asked to be echoed, for as long as the
+// process lives: their answers may still come, also to a later connection.
+class CUnansweredRanges {
+public:
+    static CUnansweredRanges& Instance()
+    {
+        static CUnansweredRanges ranges;
+        return ranges;
+    }
+    void Add(std::uint64_t key)
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end())
+            return;
+        m_keys.push_back(key);
+        if (m_keys.size() > KEPT)
+            m_keys.erase(m_keys.begin());
+    }
+    bool Has(std::uint64_t key) const
+    {
+        std::lock_guard lock(m_mutex);
+        return std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end();
+    }
+
+private:
+    static constexpr std::size_t KEPT = 64;
+    mutable std::mutex m_mutex;
+    std::vector<std::uint64_t> m_keys;
+};
 
 } // namespace
 
@@ -21,6 +66,8 @@ void CCommandExchange::Connected()
 {
     std::lock_guard lock(m_mutex);
     m_line = Line::Unknown;
+    m_askedBefore = 0;
+    m_asked = 0;
 }
 
 void CCommandExchange::ConfirmRepeatedAnswers(bool on)
@@ -65,6 +112,10 @@ void CCommandExchange::Begin(const std::uint8_t* command, int length, std::uint8
     m_opcode = CommandOpcode(command);
     m_synchronising = synchronising;
     m_echo = echo;
+    if (!synchronising) {
+        m_askedBefore = m_asked;
+        m_asked = echo.length > 0 ? AskedKey(m_opcode, echo.bytes, echo.length) : 0;
+    }
     m_response = response;
     m_responseLength = responseLength;
     m_passedOverSize = 0;
@@ -159,6 +210,8 @@ bool CCommandExchange::Settle(bool put, bool synchronising)
     } else if (put && m_state == State::Waiting && !m_linkDown.IsSet()) {
         // Its answer may still come and be taken for the next command's.
         LoseStep();
+        if (m_asked != 0)
+            CUnansweredRanges::Instance().Add(m_asked);
     }
     // The caller's buffers are its own again: nothing late may land in them.
     m_state = State::Idle;
@@ -201,6 +254,15 @@ void CCommandExchange::PassOver(int size)
     std::memcpy(m_passedOver, m_event, static_cast<std::size_t>(std::min(size, PASSED_OVER_KEPT)));
 }
 
+bool CCommandExchange::EchoesAnEarlierRange(int size) const
+{
+    const std::uint8_t* echoed = OtherEcho(m_event, size, m_echo);
+    if (echoed == nullptr)
+        return false;
+    const std::uint64_t key = AskedKey(m_opcode, echoed, m_echo.length);
+    return key == m_askedBefore || CUnansweredRanges::Instance().Has(key);
+}
+
 bool CCommandExchange::AnswersTheCommandBefore(int size) const
 {
     return m_opcodeBefore != 0 && AnswerTo(m_event, size, m_opcodeBefore) != AnswerKind::None;
@@ -231,7 +293,10 @@ bool CCommandExchange::Take(int size)
             Keep(size, m_confirmation->response, m_confirmation->responseLength);
         return false;
     }
-    const AnswerKind kind = AnswerTo(m_event, size, m_opcode, m_echo);
+    AnswerKind kind = AnswerTo(m_event, size, m_opcode);
+    // A late answer to an earlier read of the same opcode: not this one's.
+    if (kind == AnswerKind::Answer && EchoesAnEarlierRange(size))
+        kind = AnswerKind::None;
     const bool settles = kind == AnswerKind::Answer || (m_synchronising && kind == AnswerKind::Pending);
     if (!settles) {
         if (kind == AnswerKind::None && !m_synchronising && AnswersTheCommandBefore(size))

@@ -116,6 +116,11 @@ private:
     void LoseStep();
     // Whether the event answers the command before this one: it came late.
     bool AnswersTheCommandBefore(int size) const;
+    // Whether the event, an answer by its opcode, echoes a range that an
+    // earlier command asked for and this one did not, and whose answer can
+    // still be on its way: the command just before (a chip may send an answer
+    // again), or one that went unanswered, also on an earlier connection.
+    bool EchoesAnEarlierRange(int size) const;
     // Copies the event into the buffers of the command it answers.
     void Keep(int size, std::uint8_t* response, int* responseLength);
     // Under the lock: an event that came while the command waited and did not answer it.
@@ -142,6 +147,10 @@ private:
     std::optional<CConfirmation> m_confirmation;
     bool m_confirmRepeats = true;
     std::uint8_t m_event[RESPONSE_BUFFER_SIZE] = {};
+    // What the command before and the command in flight asked to be echoed
+    // (opcode and echo bytes; 0 for nothing).
+    std::uint64_t m_askedBefore = 0;
+    std::uint64_t m_asked = 0;
     // The last command could not be sent (the caller's thread only).
     bool m_putFailed = false;
 

@@ -38,8 +38,12 @@ constexpr std::uint16_t OP_READ_LOCAL_VERSION = 0x1001;
 // How long the link waits for that answer before it carries on without it.
 constexpr std::uint32_t SYNC_TIMEOUT_MS = 300;
 
-// What an answer to a command must echo beyond its opcode: `length` bytes at
-// `offset` of the event (a read's address and length). None when length is 0.
+// What a successful answer to a command echoes beyond its opcode: `length`
+// bytes at `offset` of the event (a read's address and length). None when
+// length is 0. The echo is not compared with what was asked for: a chip may
+// echo it in another order or not at all. Only an echo that names what an
+// earlier command asked for, and not this one, marks a late answer
+// (CCommandExchange).
 struct CAnswerEcho {
     int offset = 0;
     int length = 0;
@@ -54,13 +58,16 @@ enum class AnswerKind {
 };
 
 // The one rule for "is this the answer to that command", for every link:
-// - an event of any code whose bytes 3 and 4 echo the opcode, and, for a
-//   successful one, the echo the command asks for; a successful answer that
-//   echoes another range answers an earlier command of the same opcode;
+// - an event of any code whose bytes 3 and 4 echo the opcode;
 // - otherwise a Command Status for the opcode: with a failed status it answers
 //   the command (refused, no Command Complete follows); with status 0 it is Pending.
 // size is the event's whole size, which may exceed what the buffer holds.
-AnswerKind AnswerTo(const std::uint8_t* event, int size, std::uint16_t opcode, const CAnswerEcho& echo = {});
+AnswerKind AnswerTo(const std::uint8_t* event, int size, std::uint16_t opcode);
+
+// The echo bytes of a successful answer where they differ from what echo
+// holds; null when the answer is no success, too short to hold them, or
+// echoes exactly that.
+const std::uint8_t* OtherEcho(const std::uint8_t* event, int size, const CAnswerEcho& echo);
 
 // Writes the header of a command for opcode with p parameter bytes, which
 // follow it; answers the command's length.

@@ -66,6 +66,9 @@ void CFaultPlan::Add(const SimFault& fault)
         m_twice = true;
         m_twiceGapMs = fault.gapMs;
         break;
+    case SimFault::Kind::RangeEcho:
+        m_rangeEcho = fault.value;
+        break;
     }
 }
 
@@ -75,6 +78,16 @@ std::size_t CFaultPlan::ShapeEvent(const std::uint8_t* command, std::uint8_t* ev
         event[3] = static_cast<std::uint8_t>(event[3] + 1); // names the neighbouring opcode
     if (m_eventCode)
         event[0] = m_eventCodeValue;
+    // The address and length ahead of a read's data (offsets 6 to 8), as some firmware echoes them.
+    if (m_rangeEcho >= 0 && IsRead(command) && length >= READ_ANSWER_HEADER) {
+        if (m_rangeEcho == 0) {
+            event[6] = event[7] = event[8] = 0;
+        } else {
+            const std::uint8_t high = event[6];
+            event[6] = event[7];
+            event[7] = high;
+        }
+    }
     if (m_shortData >= 0 && IsRead(command) && event[5] == CChipModel::STATUS_SUCCESS) {
         const std::size_t keep = READ_ANSWER_HEADER + static_cast<std::size_t>(m_shortData);
         if (keep < length) {

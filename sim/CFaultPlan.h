@@ -50,6 +50,7 @@ private:
     std::vector<int> m_chunks;
     int m_splitGapMs = 0;
     int m_lateMs = 0;
+    int m_rangeEcho = -1;
     bool m_twice = false;
     int m_twiceGapMs = 0;
     bool m_garbage = false;

@@ -17,6 +17,7 @@ const KindName KIND_NAMES[] = {
     {"short", SimFault::Kind::ShortData},   {"split", SimFault::Kind::Split},
     {"late", SimFault::Kind::Late},         {"garbage", SimFault::Kind::Garbage},
     {"hangup", SimFault::Kind::HangUp},     {"twice", SimFault::Kind::Twice},
+    {"rangeecho", SimFault::Kind::RangeEcho},
 };
 
 bool Fail(std::string* error, const std::string& why)

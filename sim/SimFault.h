@@ -16,6 +16,7 @@ struct SimFault {
         Garbage,    // `garbage` bytes sent before the answer, or inside it after `garbageOffset` bytes
         HangUp,     // the master side is closed when this command arrives
         Twice,      // the answer sent again just before the next answer: `gapMs` before it (0: in the same write)
+        RangeEcho,  // a read's answer echoing its range otherwise: `value` 0 as 00 00 00, 1 the address low byte first
     };
 
     Kind kind = Kind::NoAnswer;

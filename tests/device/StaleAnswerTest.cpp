@@ -120,18 +120,57 @@ TEST_F(StaleAnswer, AReadPassesOverTheLateAnswerToAnEarlierReadAndTakesItsOwn)
     EXPECT_EQ(Bytes(out + READ_DATA_SKIP, out + READ_DATA_SKIP + 16), Bytes(16, 0x11));
 }
 
-// The stale answer comes in ahead of the read's own, on the same line.
-TEST_F(StaleAnswer, AReadPassesOverAnAnswerEchoingAnotherRange)
+// The late answer of the read before comes in ahead of the read's own, on the same line.
+TEST_F(StaleAnswer, AReadPassesOverAnAnswerEchoingTheRangeOfAnEarlierRead)
 {
+    Chip().SetEeprom(0x0100, Bytes(4, 0x22));
     Chip().SetEeprom(0x0200, Bytes {0x31, 0x32, 0x33, 0x34});
-    SimFault stale = Fault(SimFault::Kind::Garbage, 0);
+    SimFault stale = Fault(SimFault::Kind::Garbage, 1);
     stale.garbage = {0x04, 0x0E, 0x0B, 0x01, 0x29, 0xFC, 0x00, 0x01, 0x00, 0x04, 0x22, 0x22, 0x22, 0x22};
     Chip().AddFault(stale);
     CVendorDevice device(LINK_UART, PortPath(), 115200, m_op);
     std::uint8_t out[RETURN_PARAMS_CAPACITY] = {};
+    ASSERT_TRUE(device.ReadEeprom(0x0100, 4, out));
     ASSERT_TRUE(device.ReadEeprom(0x0200, 4, out));
     EXPECT_EQ(Bytes(out + READ_DATA_SKIP, out + READ_DATA_SKIP + 4), (Bytes {0x31, 0x32, 0x33, 0x34}));
 }
+
+// The three bytes ahead of a read's data are not compared with what was
+// asked for: chips that echo them otherwise read as well as the simulated one.
+struct EchoCase {
+    const char* name;
+    int rangeEcho; // the RangeEcho fault's value; -1: the chip echoes the range as asked
+};
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadEchoes : public StaleAnswer, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(ReadEchoes, AreTakenWhateverTheyHold)
+{
+    Bytes image(0x400);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    Chip().SetEeprom(0, image);
+    if (GetParam().rangeEcho >= 0) {
+        SimFault echo = Fault(SimFault::Kind::RangeEcho, -1);
+        echo.times = -1;
+        echo.value = static_cast<std::uint8_t>(GetParam().rangeEcho);
+        Chip().AddFault(echo);
+    }
+    CVendorDevice device(LINK_UART, PortPath(), 115200, m_op);
+    std::uint8_t out[RETURN_PARAMS_CAPACITY] = {};
+    for (std::uint16_t address = 0; address < 0x400; address += 0x80) {
+        ASSERT_TRUE(device.ReadEeprom(address, 0x80, out)) << "at " << address;
+        EXPECT_EQ(Bytes(out + READ_DATA_SKIP, out + READ_DATA_SKIP + 0x80),
+                  Bytes(image.begin() + address, image.begin() + address + 0x80));
+    }
+    EXPECT_TRUE(m_op.Texts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, ReadEchoes,
+                         ::testing::Values(EchoCase {"TheRangeAsAsked", -1}, EchoCase {"ThreeZeros", 0},
+                                           EchoCase {"TheAddressLowByteFirst", 1}),
+                         CaseName);
 
 // Which events answer a command, as the USB link takes them too.
 struct EventCase {

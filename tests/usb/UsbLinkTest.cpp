@@ -479,20 +479,37 @@ TEST_F(UsbLinkTest, AReadPassesOverTheLateAnswerToAnEarlierReadAndTakesItsOwn)
     EXPECT_EQ(Response(), ReadAnswer());
 }
 
-// On the same controller, an answer echoing another range comes just ahead of the read's own.
-TEST_F(UsbLinkTest, AReadPassesOverAnAnswerEchoingAnotherRange)
+// On the same controller, an answer echoing the range of the read before
+// comes just ahead of the read's own: passed over as late. An echo that names
+// no range asked for is no reason to pass over an answer.
+TEST_F(UsbLinkTest, AReadPassesOverAnAnswerEchoingTheRangeOfAnEarlierRead)
 {
-    Bytes stale = ReadAnswer(0x60);
-    stale[7] = 0x01;
-    m_set->script = Always({EventPacket(stale), EventPacket(ReadAnswer())});
+    Bytes earlier = ReadAnswer(0x60);
+    earlier[7] = 0x01; // its echo: 01 61 62
+    int commands = 0;
+    m_set->script = [&](const Bytes&, CFakeController&) -> std::vector<Bytes> {
+        if (++commands == 1)
+            return {EventPacket(earlier)};
+        return {EventPacket(earlier), EventPacket(ReadAnswer())};
+    };
     auto link = MakeLink();
-    // What the device connection asks of a read's answer: the echo ahead of its data.
+    const auto send = [&](const Bytes& answer) {
+        const CAnswerEcho echo {6, 3, answer.data() + 6};
+        m_length = -1;
+        return link->Send(READ_COMMAND.data(), static_cast<int>(READ_COMMAND.size()), m_response.data(), &m_length,
+                          2000, echo);
+    };
+    ASSERT_TRUE(send(earlier));
+    EXPECT_EQ(Response(), earlier);
     const Bytes own = ReadAnswer();
-    const CAnswerEcho echo {6, 3, own.data() + 6};
-    m_length = -1;
-    ASSERT_TRUE(link->Send(READ_COMMAND.data(), static_cast<int>(READ_COMMAND.size()), m_response.data(), &m_length,
-                           2000, echo));
-    EXPECT_EQ(Response(), ReadAnswer());
+    ASSERT_TRUE(send(own));
+    EXPECT_EQ(Response(), own);
+
+    // A new connection asked for nothing yet: the first answer is taken, whatever it echoes.
+    link->Close();
+    commands = 0;
+    ASSERT_TRUE(send(own));
+    EXPECT_EQ(Response(), earlier);
 }
 
 // The production line brings the link in step on its own before a retry.
