@@ -9,9 +9,6 @@
 #include "operator/CInterruptRequest.h"
 #include "operator/InterruptSignals.h"
 #include "ports/CSystemPortSource.h"
-#include "sim/CSimChip.h"
-#include "simport/CSimulatedPort.h"
-#include "tablefile/SameFile.h"
 
 namespace {
 
@@ -40,31 +37,16 @@ bool CTalvikApp::InitInstance()
         m_nExitCode = exitNow ? 0 : 2;
         return false;
     }
-    // Refused before anything is opened for writing: the trace would truncate the image.
-    if (!options.tracePath.empty() && !options.simulateImage.empty() &&
-        SameFile(options.tracePath, options.simulateImage)) {
-        std::fprintf(stderr, "talvik: the trace and the simulated chip's image are the same file, %s: nothing was done\n",
-                     options.simulateImage.c_str());
-        m_nExitCode = 2;
+    std::string refusal;
+    if (!m_start.Prepare(options, &refusal, &m_nExitCode)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
         return false;
-    }
-    if (options.simulate) {
-        std::string error;
-        if (!StartSimulatedChip(options.simulateImage, &error)) {
-            std::fprintf(stderr, "talvik: the simulated chip did not start: %s\n", error.c_str());
-            m_nExitCode = 1;
-            return false;
-        }
     }
 
     const CSystemPortSource ports;
     CTalvikDlg dlg(ports);
-    for (const std::string& path : options.ports)
-        dlg.AddPort(path);
-    if (m_sim)
-        dlg.AddPort(m_sim->SlavePath());
-    if (!dlg.SetTracePath(options.tracePath)) {
-        std::fprintf(stderr, "talvik: cannot write the trace %s\n", options.tracePath.c_str());
+    if (!m_start.Apply(dlg.Model(), &refusal)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
         m_nExitCode = 2;
         return false;
     }
@@ -95,20 +77,6 @@ void CTalvikApp::WatchInterrupt(CTalvikDlg& dlg)
         dlg.done(QDialog::Rejected);
     });
     watch->start(INTERRUPT_WATCH_MS);
-}
-
-bool CTalvikApp::StartSimulatedChip(const std::string& imagePath, std::string* error)
-{
-    CSimChip::Options simOptions;
-    simOptions.imagePath = imagePath;
-    simOptions.inProcess = true;
-    m_sim = std::make_unique<CSimChip>(simOptions);
-    if (m_sim->Start(error)) {
-        m_simPort = ServeAsPort(*m_sim);
-        return true;
-    }
-    m_sim.reset();
-    return false;
 }
 
 void CTalvikApp::SaveScreenshot(CTalvikDlg& dlg, const QString& path)

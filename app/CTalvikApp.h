@@ -3,10 +3,9 @@
 #include <QApplication>
 #include <memory>
 
-#include "link/CSerialPort.h"
+#include "app/model/WindowStart.h"
 
 class CInterruptRequest;
-class CSimChip;
 class CTalvikDlg;
 
 // The application object: builds the main window, runs it modally and ends
@@ -24,11 +23,9 @@ public:
     void SetInterrupt(const CInterruptRequest* interrupt) { m_interrupt = interrupt; }
 
 private:
-    bool StartSimulatedChip(const std::string& imagePath, std::string* error);
     static void SaveScreenshot(CTalvikDlg& dlg, const QString& path);
 
-    std::unique_ptr<CSimChip> m_sim; // outlives the window, which may still talk to it
-    std::unique_ptr<CInProcessPortName> m_simPort; // the chip's name as a port
+    CWindowStart m_start; // outlives the window
     void WatchInterrupt(CTalvikDlg& dlg);
 
     const CInterruptRequest* m_interrupt = nullptr;

@@ -213,7 +213,7 @@ void CTalvikDlg::OnInitDialog()
 {
     setWindowIcon(m_hIcon);
     m_model->OnInitDialog();
-    setWindowTitle(BuildWindowTitle());
+    setWindowTitle(QString::fromStdString(BuildWindowTitle()));
     Control(IDC_SELECT_TABLE_FILE)->setFocus();
 }
 

@@ -2,19 +2,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <string>
-#include <vector>
 
-// What the command line asks of the window at start.
-struct CStartOptions {
-    std::vector<std::string> ports; // --port PATH, each added to the port list; the last is selected
-    bool simulate = false;          // --simulate[=IMAGE]: serve a simulated chip and select it
-    std::string simulateImage;      // the simulated chip's EEPROM file, empty for none
-    std::string tracePath;          // --trace FILE
-    std::string screenshotPath;     // --screenshot FILE: save a picture of the window and end
-};
+#include "app/model/StartOptions.h"
 
-// Parses the arguments (argument 0 is the program). False with *message set
-// when they are wrong, or when help or the version was asked for (*exitNow
-// then tells the caller to print the message and end successfully).
+// The model's parse of the arguments as the Qt view has them.
 bool ParseStartOptions(const QStringList& arguments, CStartOptions& options, QString* message, bool* exitNow);

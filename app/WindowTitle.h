@@ -2,10 +2,7 @@
 
 #include <QString>
 
-#include "app/model/DialogControls.h"
+#include "app/model/WindowTitle.h"
 
-// The caption followed directly by "date, time_64K" (no separator between them).
+// The model's title for a caption the Qt view holds.
 QString WindowTitle(const QString& caption, const char* buildDate, const char* buildTime);
-
-// The title for this build.
-QString BuildWindowTitle();

@@ -16,8 +16,7 @@
 #include "tablefile/SameFile.h"
 #include "operator/InterruptSignals.h"
 #include "cli/Terminal.h"
-#include "sim/CSimChip.h"
-#include "simport/CSimulatedPort.h"
+#include "simport/CServedChip.h"
 
 namespace {
 
@@ -223,18 +222,13 @@ ProcedureResult CCliSession::PrepareLink(CLinkSettings& link, std::string& reaso
         return ProcedureResult::Refused;
 
     if (m_options.bSimulate) {
-        CSimChip::Options simOptions;
-        simOptions.imagePath = m_options.simulateImage;
-        // In this process: no pseudo-terminal needed, so it runs wherever the tool does.
-        simOptions.inProcess = true;
-        m_simChip = std::make_unique<CSimChip>(simOptions);
         std::string error;
-        if (!m_simChip->Start(&error)) {
+        m_simChip = CServedChip::Start(m_options.simulateImage, &error);
+        if (!m_simChip) {
             reason = "The simulated chip could not start: " + error;
             return ProcedureResult::Failed;
         }
-        m_simPort = ServeAsPort(*m_simChip);
-        link.port = m_simChip->SlavePath();
+        link.port = m_simChip->PortPath();
     }
     return ProcedureResult::Done;
 }

@@ -12,7 +12,7 @@
 #include "link/CSerialPort.h"
 #include "procedures/CProcedureContext.h"
 
-class CSimChip;
+class CServedChip;
 
 // One run of the tool: checks the command line, sets up the link (a port, the
 // driver, or the simulated chip), the trace, the operator and the bar, runs the
@@ -54,7 +54,6 @@ private:
     CTerminalProgress m_progress;
     CBtsnoopTrace m_trace;
     bool m_bTracing = false;
-    std::unique_ptr<CSimChip> m_simChip;
-    std::unique_ptr<CInProcessPortName> m_simPort; // the chip's name as a port, while it serves
+    std::unique_ptr<CServedChip> m_simChip;
     CJson m_controller; // the USB controller taken, for --json
 };
