@@ -60,6 +60,24 @@ void FitDropDown(QComboBox* list)
 const char* const DIALOG_FONT_FAMILY = "DejaVu Sans";
 constexpr int DIALOG_FONT_POINTS = 9;
 
+// DejaVu Sans 9 makes larger dialog units than the font the table is laid
+// out for ("MS Shell Dlg" 8, 6 by 13 pixels at 96 dpi): in the table's own bands the
+// verdict's pixel corner (360, 170) would fall on the file line. The file
+// button, the file line and the action row move up so that the verdict lies
+// between them, and the boxes below follow with a tighter pitch of rows.
+constexpr CDialogBands QT_BANDS = {
+    .fileButtonY = 14,
+    .fileLineY = 73,
+    .filePathX = 60,
+    .actionY = 114,
+    .resultX = 204,
+    .maintenanceTop = 163,
+    .maintenanceBottom = 201,
+    .fieldBoxTop = 207,
+    .firstRowY = 215,
+    .rowPitch = 31,
+};
+
 // The control that shows a widget: the widget itself or the nearest ancestor carrying an ID.
 int ControlIdOf(const QWidget* widget)
 {
@@ -168,6 +186,12 @@ QWidget* MakeWidget(const CControlInfo& info, QWidget* parent)
 
 } // namespace
 
+const std::vector<CControlInfo>& CTalvikDlg::QtDialogControls()
+{
+    static const std::vector<CControlInfo> controls = DialogControlsIn(QT_BANDS);
+    return controls;
+}
+
 CTalvikDlg::CTalvikDlg(const CPortSource& ports, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
@@ -221,7 +245,7 @@ void CTalvikDlg::CreateControls()
 {
     const CDialogUnits units(font());
     setFixedSize(units.X(DIALOG_WIDTH_DLU), units.Y(DIALOG_HEIGHT_DLU));
-    for (const CControlInfo& info : DialogControls()) {
+    for (const CControlInfo& info : QtDialogControls()) {
         QWidget* widget = MakeWidget(info, this);
         widget->setGeometry(units.Rect(info.x, info.y, info.width, info.height));
         if (info.id == 0)

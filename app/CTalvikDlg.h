@@ -29,6 +29,8 @@ class CTalvikDlg : public QDialog, private CDialogView {
     Q_OBJECT
 public:
     // Where the painted verdict's top-left corner lies, in pixels of the window face.
+    // The control table in this view's bands, which its font needs (what moves and why: CTalvikDlg.cpp).
+    static const std::vector<CControlInfo>& QtDialogControls();
     static constexpr int VERDICT_X = 360;
     static constexpr int VERDICT_Y = 170;
 

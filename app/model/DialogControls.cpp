@@ -14,8 +14,13 @@ constexpr unsigned RESULT = STYLE_UPPER_CASE | STYLE_READ_ONLY | STYLE_NO_TAB;
 constexpr int FIELD_HEIGHT = 13;
 // The rows of the field box: a button 20 units high, its fields centred beside it.
 constexpr int ROW_BUTTON_HEIGHT = 20;
-constexpr int ROW_0 = 215, ROW_1 = 246, ROW_2 = 277, ROW_3 = 308, ROW_4 = 339;
 constexpr int FIELD_OFFSET = (ROW_BUTTON_HEIGHT - FIELD_HEIGHT + 1) / 2;
+// The window's margin on the left, right and bottom.
+constexpr int MARGIN = 7;
+constexpr int RIGHT_EDGE = DIALOG_WIDTH_DLU - MARGIN;
+constexpr int BOTTOM_EDGE = DIALOG_HEIGHT_DLU - 13;
+// The boxes' buttons sit this far below the box's top edge.
+constexpr int BOX_INSET = 9;
 
 CControlInfo Group(std::string title, int x, int y, int width, int height)
 {
@@ -77,16 +82,17 @@ void AddRangeRow(std::vector<CControlInfo>& controls, int buttonId, const std::s
     controls.push_back(Field(dataId, "", 0, dataStyle, caption + " data", 221, row, 86));
 }
 
-std::vector<CControlInfo> MakeControls()
+std::vector<CControlInfo> MakeControls(const CDialogBands& b)
 {
+    const int boxWidth = RIGHT_EDGE - MARGIN;
     std::vector<CControlInfo> c;
     c.push_back(Group("Interface", 140, 6, 58, 44));
     c.push_back(Group("COM PORT", 205, 6, 108, 44));
-    c.push_back(Group("", 7, 163, 306, 38));
-    c.push_back(Group("", 7, 207, 306, 161));
+    c.push_back(Group("", MARGIN, b.maintenanceTop, boxWidth, b.maintenanceBottom - b.maintenanceTop));
+    c.push_back(Group("", MARGIN, b.fieldBoxTop, boxWidth, BOTTOM_EDGE - b.fieldBoxTop));
 
     // Top band.
-    c.push_back(Button(IDC_SELECT_TABLE_FILE, "Select E2PROM Table File", 19, 14, 110, 29));
+    c.push_back(Button(IDC_SELECT_TABLE_FILE, "Select E2PROM Table File", 19, b.fileButtonY, 110, 29));
     c.push_back(Radio(IDC_RADIO_UART, "UART", 150, 18));
     c.push_back(Radio(IDC_RADIO_USB, "USB", 150, 33));
     c.push_back(Label("COM Port:", 213, 17, 40));
@@ -99,43 +105,63 @@ std::vector<CControlInfo> MakeControls()
                      EEPROM_SIZE_DEFAULT_INDEX, STYLE_NONE, 198, 54, 44));
     c.push_back(Label("Bytes", 246, 54, 30));
 
-    // File line.
-    c.push_back(Label("E2PROM File:", 7, 73, 50, 20));
-    c.push_back(Static(IDC_STATIC_TABLE_FILE, "E2PROM File", 60, 73, 253, 20));
+    // File line: the label, then the path's two-line text.
+    c.push_back(Label("E2PROM File:", MARGIN, b.fileLineY, b.filePathX - 3 - MARGIN, 20));
+    c.push_back(Static(IDC_STATIC_TABLE_FILE, "E2PROM File", b.filePathX, b.fileLineY, RIGHT_EDGE - b.filePathX, 20));
 
     // Action row; the verdict is painted in the free space above the result text.
-    c.push_back(Button(IDC_DUMP, "E2PROM Dump", 7, 114, 61, 30));
-    c.push_back(Button(IDC_VERIFY, "E2PROM Verify", 72, 114, 61, 30));
-    c.push_back(Button(IDC_WRITE_TABLE, "Write Table", 137, 114, 61, 30, STYLE_DISABLED));
-    c.push_back(Static(IDC_STATIC_RESULT, "Result", 204, 114, 109, 41));
-    c.push_back({IDC_PROGRESS, K::ProgressBar, {}, 7, 148, 61, 6, STYLE_NO_TAB, 100, "Progress", {}, -1});
+    c.push_back(Button(IDC_DUMP, "E2PROM Dump", MARGIN, b.actionY, 61, 30));
+    c.push_back(Button(IDC_VERIFY, "E2PROM Verify", 72, b.actionY, 61, 30));
+    c.push_back(Button(IDC_WRITE_TABLE, "Write Table", 137, b.actionY, 61, 30, STYLE_DISABLED));
+    c.push_back(Static(IDC_STATIC_RESULT, "Result", b.resultX, b.actionY, RIGHT_EDGE - b.resultX, 41));
+    c.push_back({IDC_PROGRESS, K::ProgressBar, {}, MARGIN, b.actionY + 34, 62, 6, STYLE_NO_TAB, 100, "Progress", {}, -1});
 
     // Maintenance box.
-    c.push_back(Button(IDC_BACK_DEFAULT_512, "Back Default (512bytes)", 13, 172, 96, 20));
-    c.push_back(Button(IDC_BACK_DEFAULT_1024, "Back Default (1024bytes)", 112, 172, 96, 20));
-    c.push_back(Button(IDC_CLEAR_LOWER_3K, "Clear lower 3K E2PROM", 211, 172, 96, 20));
+    const int maintenanceY = b.maintenanceTop + BOX_INSET;
+    c.push_back(Button(IDC_BACK_DEFAULT_512, "Back Default (512bytes)", 13, maintenanceY, 96, 20));
+    c.push_back(Button(IDC_BACK_DEFAULT_1024, "Back Default (1024bytes)", 112, maintenanceY, 96, 20));
+    c.push_back(Button(IDC_CLEAR_LOWER_3K, "Clear lower 3K E2PROM", 211, maintenanceY, 96, 20));
 
     // Field box.
-    c.push_back(Button(IDC_CHANGE_NAME, "Change Name", 13, ROW_0, 62, ROW_BUTTON_HEIGHT));
-    c.push_back(Field(IDC_EDIT_NAME, "ZORV HS", DEVICE_NAME_SIZE, STYLE_NONE, "Device name", 79, ROW_0, 100));
-    c.push_back(Label("(address=0x000b)", 185, ROW_0 + FIELD_OFFSET, 70));
-    AddRangeRow(c, IDC_READ_E2PROM, "Read E2PROM", ROW_1, IDC_EDIT_READ_E2PROM_ADDR, "0000", IDC_EDIT_READ_E2PROM_LEN,
+    const auto row = [&b](int n) { return b.firstRowY + n * b.rowPitch; };
+    c.push_back(Button(IDC_CHANGE_NAME, "Change Name", 13, row(0), 62, ROW_BUTTON_HEIGHT));
+    c.push_back(Field(IDC_EDIT_NAME, "ZORV HS", DEVICE_NAME_SIZE, STYLE_NONE, "Device name", 79, row(0), 100));
+    c.push_back(Label("(address=0x000b)", 185, row(0) + FIELD_OFFSET, 70));
+    AddRangeRow(c, IDC_READ_E2PROM, "Read E2PROM", row(1), IDC_EDIT_READ_E2PROM_ADDR, "0000", IDC_EDIT_READ_E2PROM_LEN,
                 IDC_EDIT_READ_E2PROM_DATA, RESULT);
-    AddRangeRow(c, IDC_WRITE_E2PROM, "Write E2PROM", ROW_2, IDC_EDIT_WRITE_E2PROM_ADDR, "0000", IDC_EDIT_WRITE_E2PROM_LEN,
-                IDC_EDIT_WRITE_E2PROM_DATA, UPPER);
-    AddRangeRow(c, IDC_READ_MEMORY, "Read Memory", ROW_3, IDC_EDIT_READ_MEM_ADDR, "5E00", IDC_EDIT_READ_MEM_LEN,
+    AddRangeRow(c, IDC_WRITE_E2PROM, "Write E2PROM", row(2), IDC_EDIT_WRITE_E2PROM_ADDR, "0000",
+                IDC_EDIT_WRITE_E2PROM_LEN, IDC_EDIT_WRITE_E2PROM_DATA, UPPER);
+    AddRangeRow(c, IDC_READ_MEMORY, "Read Memory", row(3), IDC_EDIT_READ_MEM_ADDR, "5E00", IDC_EDIT_READ_MEM_LEN,
                 IDC_EDIT_READ_MEM_DATA, RESULT);
-    AddRangeRow(c, IDC_WRITE_MEMORY, "Write Memory", ROW_4, IDC_EDIT_WRITE_MEM_ADDR, "5E00", IDC_EDIT_WRITE_MEM_LEN,
+    AddRangeRow(c, IDC_WRITE_MEMORY, "Write Memory", row(4), IDC_EDIT_WRITE_MEM_ADDR, "5E00", IDC_EDIT_WRITE_MEM_LEN,
                 IDC_EDIT_WRITE_MEM_DATA, UPPER);
     return c;
 }
 
 } // namespace
 
+const CDialogBands DIALOG_BANDS = {
+    .fileButtonY = 23,
+    .fileLineY = 87,
+    .filePathX = 86,
+    .actionY = 131,
+    .resultX = 230,
+    .maintenanceTop = 192,
+    .maintenanceBottom = 231,
+    .fieldBoxTop = 237,
+    .firstRowY = 246,
+    .rowPitch = 24,
+};
+
 const std::vector<CControlInfo>& DialogControls()
 {
-    static const std::vector<CControlInfo> controls = MakeControls();
+    static const std::vector<CControlInfo> controls = MakeControls(DIALOG_BANDS);
     return controls;
+}
+
+std::vector<CControlInfo> DialogControlsIn(const CDialogBands& bands)
+{
+    return MakeControls(bands);
 }
 
 const CControlInfo* FindControl(int id)

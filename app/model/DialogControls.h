@@ -36,9 +36,31 @@ struct CControlInfo {
     int selection;                    // a list's entry selected at start, -1 for none
 };
 
+// Where the bands of the window lie, in dialog units, top to bottom.
+struct CDialogBands {
+    int fileButtonY;       // "Select E2PROM Table File"
+    int fileLineY;         // the label "E2PROM File:" and the path
+    int filePathX;         // the path's left edge; it ends at the window's right margin
+    int actionY;           // "E2PROM Dump", "E2PROM Verify", "Write Table" and the result text
+    int resultX;           // the result text's left edge; it ends at the right margin
+    int maintenanceTop;    // the maintenance box
+    int maintenanceBottom;
+    int fieldBoxTop;       // the field box; it ends at the window's lower margin
+    int firstRowY;         // the field box's first row ("Change Name")
+    int rowPitch;          // from one row of the field box to the next
+};
+
+// The window's own arrangement, for the dialog font it is laid out for
+// ("MS Shell Dlg" 8 and fonts of its size): the Win32 view uses it as it stands.
+extern const CDialogBands DIALOG_BANDS;
+
 // Every control in the order the window makes them (group boxes first, so the
-// controls inside lie above them).
+// controls inside lie above them), arranged in the window's own bands.
 const std::vector<CControlInfo>& DialogControls();
+
+// The same controls in other bands: for a view whose font needs more room
+// somewhere, so that the painted verdict stays clear.
+std::vector<CControlInfo> DialogControlsIn(const CDialogBands& bands);
 
 // The control with that ID, or nullptr.
 const CControlInfo* FindControl(int id);

@@ -44,10 +44,63 @@ TEST(DialogControls, EveryIdIsOneControlAndTheTabOrderNamesOnlyThem)
     EXPECT_EQ(FindControl(1001), nullptr);
 }
 
-TEST(DialogControls, ControlsStayInsideTheWindowAndApartInDialogUnits)
+TEST(DialogControls, HoldTheWindowsOwnArrangement)
+{
+    struct CCase {
+        int id;
+        int x, y, width, height;
+    };
+    const CCase cases[] = {
+        {IDC_SELECT_TABLE_FILE, 19, 23, 110, 29},
+        {IDC_STATIC_TABLE_FILE, 86, 87, 227, 20},
+        {IDC_DUMP, 7, 131, 61, 30},
+        {IDC_VERIFY, 72, 131, 61, 30},
+        {IDC_WRITE_TABLE, 137, 131, 61, 30},
+        {IDC_STATIC_RESULT, 230, 131, 83, 41},
+        {IDC_PROGRESS, 7, 165, 62, 6},
+        {IDC_BACK_DEFAULT_512, 13, 201, 96, 20},
+        {IDC_CHANGE_NAME, 13, 246, 62, 20},
+        {IDC_WRITE_MEMORY, 13, 342, 62, 20},
+    };
+    for (const CCase& c : cases) {
+        const CControlInfo* info = FindControl(c.id);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ((std::vector<int>{info->x, info->y, info->width, info->height}),
+                  (std::vector<int>{c.x, c.y, c.width, c.height}))
+            << info->name;
+    }
+    // The two untitled boxes: maintenance 192 to 231, fields 237 to 368.
+    std::vector<std::pair<int, int>> boxes;
+    for (const CControlInfo& info : DialogControls()) {
+        if (info.kind == ControlKind::GroupBox && info.caption.empty())
+            boxes.emplace_back(info.y, info.y + info.height);
+    }
+    EXPECT_EQ(boxes, (std::vector<std::pair<int, int>>{{192, 231}, {237, 368}}));
+}
+
+TEST(DialogControls, OtherBandsMoveOnlyPositions)
+{
+    const CDialogBands tight = {14, 73, 60, 114, 204, 163, 201, 207, 215, 31};
+    const std::vector<CControlInfo> moved = DialogControlsIn(tight);
+    ASSERT_EQ(moved.size(), DialogControls().size());
+    for (std::size_t i = 0; i < moved.size(); ++i) {
+        const CControlInfo& own = DialogControls()[i];
+        EXPECT_EQ(moved[i].id, own.id);
+        EXPECT_EQ(moved[i].kind, own.kind);
+        EXPECT_EQ(moved[i].caption, own.caption);
+        EXPECT_EQ(moved[i].style, own.style);
+        EXPECT_EQ(moved[i].x + moved[i].width == DIALOG_WIDTH_DLU - 7, own.x + own.width == DIALOG_WIDTH_DLU - 7)
+            << own.name << " keeps to the right margin";
+    }
+    EXPECT_EQ(moved[4].y, 14);
+}
+
+class DialogControlsInBands : public ::testing::TestWithParam<CDialogBands> {};
+
+TEST_P(DialogControlsInBands, StayInsideTheWindowAndApartInDialogUnits)
 {
     const CControlInfo window{0, ControlKind::GroupBox, {}, 0, 0, DIALOG_WIDTH_DLU, DIALOG_HEIGHT_DLU, 0, 0, {}, {}, -1};
-    const auto& controls = DialogControls();
+    const std::vector<CControlInfo> controls = DialogControlsIn(GetParam());
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const CControlInfo& a = controls[i];
         EXPECT_TRUE(Inside(window, a)) << a.caption << a.name;
@@ -61,6 +114,10 @@ TEST(DialogControls, ControlsStayInsideTheWindowAndApartInDialogUnits)
         }
     }
 }
+
+// The window's own bands, and the tighter top of the Qt view's.
+INSTANTIATE_TEST_SUITE_P(Bands, DialogControlsInBands,
+                         ::testing::Values(DIALOG_BANDS, CDialogBands{14, 73, 60, 114, 204, 163, 201, 207, 215, 31}));
 
 TEST(DialogControls, FieldsCarryTheirLimitsAndStyles)
 {
