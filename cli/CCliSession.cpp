@@ -212,8 +212,9 @@ ProcedureResult CCliSession::PrepareLink(CLinkSettings& link, std::string& reaso
         if (chosen != ProcedureResult::Done)
             return chosen;
     }
-    if (hasPort && !ResolvePortArgument(m_options.port, ListSystemPorts, link.port)) {
-        reason = "No serial port is named " + m_options.port + " (talvik-cli ports lists them)";
+    std::string unlisted;
+    if (hasPort && !ResolvePortArgument(m_options.port, ListSystemPorts, link.port, &unlisted)) {
+        reason = "No serial port is named " + m_options.port + " (talvik-cli ports lists them), and " + unlisted;
         return ProcedureResult::Refused;
     }
 

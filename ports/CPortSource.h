@@ -37,6 +37,14 @@ std::vector<CPortEntry> ListSystemPorts();
 
 // A port as the operator names it: a device path (also a /dev/serial/by-id/
 // one) stays as given; a name as the list shows it (in any case), or else a USB
-// adapter's serial number, becomes that port's path. False when no port has
-// that name. The ports are listed only for a name, so a path costs no look at the system.
-bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*listPorts)(), std::string& path);
+// adapter's serial number, becomes that port's path; a name the list does not
+// have is still the platform's device of that name (/dev/NAME, \\.\NAME) when
+// one exists, since some drivers register their ports late or not at all.
+// False when no port has that name, with *unlisted (when given) saying why the
+// device of that name could not be taken. The ports are listed only for a
+// name, so a path costs no look at the system.
+bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*listPorts)(), std::string& path,
+                         std::string* unlisted = nullptr);
+
+// True when the platform has a device at path; else false with *cause in the system's words.
+bool PortDeviceExists(const std::string& path, std::string* cause);

@@ -20,7 +20,8 @@ std::string ShownPortName(const CPortEntry& port)
     return shown;
 }
 
-bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*listPorts)(), std::string& path)
+bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*listPorts)(), std::string& path,
+                         std::string* unlisted)
 {
     // A path has a separator: /dev/ttyUSB0, or \\.\COM7 on Windows.
     if (given.find_first_of("/\\") != std::string::npos) {
@@ -42,5 +43,15 @@ bool ResolvePortArgument(const std::string& given, std::vector<CPortEntry> (*lis
             return true;
         }
     }
+    if (given.empty())
+        return false;
+    const std::string device = PORT_PATH_PREFIX + given;
+    std::string cause;
+    if (PortDeviceExists(device, &cause)) {
+        path = device;
+        return true;
+    }
+    if (unlisted)
+        *unlisted = device + " cannot be opened: " + cause;
     return false;
 }

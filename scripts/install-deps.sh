@@ -44,6 +44,8 @@ test_packages=(
   g++-mingw-w64-x86-64-posix
   wine
   wine64
+  fonts-wine
+  wixl
 )
 
 set_name=${1:-test}

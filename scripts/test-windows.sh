@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Cross-builds the core, talvik-cli.exe and their tests for Windows with
-# mingw-w64 (build-win/) and runs them under wine, in a wine prefix of their
-# own: the ctest suite, with talvik-sim (a Linux build of it) on a
-# pseudo-terminal that wine maps to COM9 for the serial port's tests, then
-# talvik-cli.exe end to end, then the benchmark beside the Linux build's.
-# Starts and stops its own wine server and simulated chip; leaves nothing running.
-# Without mingw-w64 or wine it skips, except under CI=true, where it fails.
+# Cross-builds the core, talvik-cli.exe, the window talvik.exe and their tests
+# for Windows with mingw-w64 (build-win/) and runs them under wine, in a wine
+# prefix of their own and on a display of their own (Xvfb): the ctest suite,
+# with talvik-sim (a Linux build of it) on a pseudo-terminal that wine maps to
+# COM9 for the serial port's tests and the window's end-to-end run; the
+# window's layout at 120 and 144 dpi; the window's picture
+# (docs/window-windows.png); talvik-cli.exe end to end; then the benchmark
+# beside the Linux build's. Every wine run has a deadline of its own.
+# Starts and stops its own wine server, display and simulated chip; leaves nothing running.
+# Without mingw-w64, wine or Xvfb it skips, except under CI=true, where it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -16,14 +19,23 @@ host=$build/host
 
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
+wine_fonts=/usr/share/wine/fonts
+ready() {
+  command -v x86_64-w64-mingw32-g++-posix >/dev/null && [ -x "$wine" ] && [ -x "$wineserver" ] &&
+    command -v xvfb-run >/dev/null && [ -d "$wine_fonts" ]
+}
+if ! ready; then
   scripts/install-deps.sh || true
 fi
-if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null || [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
-  echo "test-windows: mingw-w64 (posix threads) or wine64 is missing: scripts/install-deps.sh installs them" >&2
+if ! ready; then
+  echo "test-windows: mingw-w64 (posix threads), wine64, Xvfb or wine's fonts are missing: scripts/install-deps.sh installs them" >&2
   [ "${CI:-}" = true ] && exit 1
   echo "test-windows: skipped"
   exit 0
+fi
+# The window's tests need a display: the whole run goes on one of its own.
+if [ -z "${TALVIK_WINDOWS_DISPLAY:-}" ]; then
+  TALVIK_WINDOWS_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
 
 export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all
@@ -42,11 +54,29 @@ trap cleanup EXIT
 mkdir -p "$WINEPREFIX"
 "$wineserver" -p >/dev/null 2>&1
 "$wine" wineboot --init >/dev/null 2>&1 || true
+# With no window manager every closing window waits seconds unless wine manages
+# none; a crash must not open a dialog nobody answers; "MS Shell Dlg" and the
+# caption buttons need wine's own fonts, which Debian's wine does not find.
+# The screen's resolution starts at 96 dpi.
+cat >"$work/prefix.reg" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Control Panel\Desktop]
+"LogPixels"=dword:00000060
+REG
+timeout 60 "$wine" regedit /S "$work/prefix.reg" >/dev/null 2>&1
+cp "$wine_fonts"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 
 echo "-- cross build (build-win)"
 # Release: without debug information the static executables link in a fraction of the time.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DTALVIK_BUILD_GUI=OFF -DTALVIK_BUILD_TESTS=ON -DTALVIK_BUILD_BENCH=ON >/dev/null
+  -DTALVIK_BUILD_GUI=ON -DTALVIK_BUILD_TESTS=ON -DTALVIK_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 # The Linux chip and benchmark: from the plain build where scripts/test.sh made one.
 if [ -f "$root/build/CMakeCache.txt" ]; then
@@ -72,8 +102,22 @@ echo "-- the Windows tests under wine"
 TALVIK_TEST_COM='\\.\COM9' ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure \
   -E 'DumpEepromTest.FileThatCannotBeCreatedIsReportedAfterTheRead'
 
+echo "-- the window's layout at 120 and 144 dpi"
+# Each resolution is a process of its own: a process takes the screen's at its start.
+layout_tests='WindowTest.EveryControl*:WindowTest.VerdictStaysClear*:WindowTest.VerifyPaints*'
+for dpi in 120 144; do
+  timeout 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  echo "$dpi dpi:"
+  timeout 120 "$wine" "$build/tests/app/windows/talvik_app_win32_tests.exe" --gtest_filter="$layout_tests" --gtest_brief=1
+done
+timeout 60 "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+
+echo "-- the window's picture (docs/window-windows.png)"
+timeout 60 "$wine" "$build/app/win32/talvik.exe" --simulate --screenshot "Z:$work/window.bmp"
+convert "$work/window.bmp" "$root/docs/window-windows.png"
+
 echo "-- talvik-cli.exe end to end"
-cli() { "$wine" "$build/cli/talvik-cli.exe" "$@"; }
+cli() { timeout 60 "$wine" "$build/cli/talvik-cli.exe" "$@"; }
 passed=0
 failed=0
 expect() { # expect NAME STATUS COMMAND...: the exit status of the command
@@ -100,12 +144,15 @@ expect "write-table without a Yes is declined" 4 cli --simulate write-table "Z:$
 expect "a bad address is refused" 2 cli --simulate read-eeprom XYZ 10
 expect "no link named" 2 cli read-eeprom 0 10
 expect "a port that no system list names" 2 cli --port COM77 read-eeprom 0 10
+contains "an unlisted port is refused with the open's words" "$work/err" "\\.\COM77 cannot be opened"
 expect "no driver" 1 cli --usb read-eeprom 0 10
 contains "no driver says so" "$work/err" "No Bluetooth hardware detected!!"
 expect "json" 0 cli --simulate --json read-eeprom 0 4
 contains "json carries the data" "$work/out" '"C0FFEE12"'
 expect "the COM port through the wine prefix" 0 cli --port '\\.\COM9' read-eeprom 0 4
 contains "the COM port's data" "$work/out" "C0FFEE12"
+expect "the COM port by its name alone, listed or not" 0 cli --port COM9 read-eeprom 0 4
+contains "the named port's data" "$work/out" "C0FFEE12"
 expect "trace" 0 cli --simulate --trace "Z:$work/trace.btsnoop" read-eeprom 0 10
 if command -v tshark >/dev/null; then
   expect "tshark reads the trace" 0 tshark -r "$work/trace.btsnoop" -V
@@ -149,14 +196,39 @@ expect "a log on NUL is refused" 2 cli --simulate --size 1K program --yes --tabl
   --address-pool "Z:$work/station.pool" --log "Z:$work/nul"
 expect "a pool on COM1.pool is refused" 2 cli --simulate --size 1K program --yes --table "Z:$table" \
   --address-pool "Z:$work/com1.pool"
-echo "talvik-cli.exe: $passed passed, $failed failed"
+
+echo "-- the installer: installed, run and removed under wine"
+msi=$(scripts/package-windows.sh "$build")
+installed="$WINEPREFIX/drive_c/Program Files/Talvik"
+expect "msiexec installs" 0 timeout 120 "$wine" msiexec /i "Z:$msi" /qn
+for file in talvik.exe talvik-cli.exe README.md LICENSE docs/cli.md; do
+  if [ -f "$installed/$file" ]; then passed=$((passed + 1)); else
+    failed=$((failed + 1)); echo "FAILED the installer puts $file in Program Files\Talvik"; fi
+done
+if find "$WINEPREFIX/drive_c" -path '*Start Menu*' -name 'Talvik.lnk' | grep -q .; then passed=$((passed + 1)); else
+  failed=$((failed + 1)); echo "FAILED no Start-menu shortcut"; fi
+expect "the installed talvik-cli.exe --version" 0 timeout 60 "$wine" "C:\\Program Files\\Talvik\\talvik-cli.exe" --version
+contains "its version" "$work/out" "talvik-cli $(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+expect "the installed talvik-cli.exe reads the simulated chip" 0 \
+  timeout 60 "$wine" "C:\\Program Files\\Talvik\\talvik-cli.exe" --simulate read-eeprom 0 10
+contains "the read's bytes" "$work/out" "C0FFEE123456"
+# The window made and shown: its picture is taken from the screen and it ends.
+expect "the installed talvik.exe shows its window" 0 \
+  timeout 60 "$wine" "C:\\Program Files\\Talvik\\talvik.exe" --simulate --screenshot "Z:$work/installed.bmp"
+if [ -s "$work/installed.bmp" ]; then passed=$((passed + 1)); else
+  failed=$((failed + 1)); echo "FAILED the installed window was not seen"; fi
+expect "msiexec removes it" 0 timeout 120 "$wine" msiexec /x "Z:$msi" /qn
+if [ ! -e "$installed" ] || [ -z "$(ls -A "$installed")" ]; then passed=$((passed + 1)); else
+  failed=$((failed + 1)); echo "FAILED left in Program Files\Talvik:"; ls -R "$installed"; fi
+
+echo "talvik-cli.exe, talvik.exe and the installer: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
 
 echo "-- benchmark: the same runs on Linux and under wine"
 echo "Linux:"
 "$host/bench/inprocess/bench_inprocess"
 echo "Windows build under wine:"
-"$wine" "$build/bench/inprocess/bench_inprocess.exe"
+timeout 300 "$wine" "$build/bench/inprocess/bench_inprocess.exe"
 echo "The report of 100,000 units, Linux, then the Windows build under wine:"
 "$host/bench/report/bench_report"
-"$wine" "$build/bench/report/bench_report.exe"
+timeout 300 "$wine" "$build/bench/report/bench_report.exe"

@@ -101,7 +101,16 @@ TEST(CliRunTest, PortNameThatNoPortHasIsRefused)
 {
     const CCliResult result = RunCli({"--port", "NOSUCHPORT7", "read-eeprom", "0", "01"});
     EXPECT_EQ(result.exitStatus, 2);
-    EXPECT_EQ(result.err, "No serial port is named NOSUCHPORT7 (talvik-cli ports lists them)\n");
+    EXPECT_EQ(result.err, "No serial port is named NOSUCHPORT7 (talvik-cli ports lists them), and /dev/NOSUCHPORT7 "
+                          "cannot be opened: No such file or directory\n");
+}
+
+// A device that no list names is still tried: its open fails with the link's own words.
+TEST(CliRunTest, UnlistedDeviceIsTriedAsTheSystemsDevice)
+{
+    const CCliResult result = RunCli({"--port", "null", "read-eeprom", "0", "01"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("/dev/null"), std::string::npos) << result.err;
 }
 
 TEST(CliRunTest, PortThatCannotBeOpenedFails)

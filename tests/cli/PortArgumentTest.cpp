@@ -37,6 +37,8 @@ TEST(PortArgumentTest, NamesAsListedBecomeTheirPathsAndPathsStay)
         {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", true,
          "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
         {"TTYUSB2", false, ""},
+        {"null", true, "/dev/null"},         // a device no list names, as the system's device
+        {"shm", false, ""},                  // a name in /dev that is no device
         {"\\\\.\\COM7", true, "\\\\.\\COM7"}, // and a Windows device path
         {"", false, ""},
     };
@@ -47,6 +49,10 @@ TEST(PortArgumentTest, NamesAsListedBecomeTheirPathsAndPathsStay)
             EXPECT_EQ(path, c.path) << c.given;
         }
     }
+    std::string path;
+    std::string unlisted;
+    EXPECT_FALSE(ResolvePortArgument("NOSUCHPORT7", FixedPorts, path, &unlisted));
+    EXPECT_EQ(unlisted, "/dev/NOSUCHPORT7 cannot be opened: No such file or directory");
     EXPECT_EQ(ShownPortName(PORTS[1]), "TTYUSB0");
 }
 

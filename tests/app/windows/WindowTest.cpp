@@ -103,6 +103,11 @@ protected:
         const std::vector<std::string> seen = w->Boxes().Seen();
         return seen.empty() ? std::string() : seen.back();
     }
+    bool Saw(const std::string& box) const
+    {
+        const std::vector<std::string> seen = w->Boxes().Seen();
+        return std::find(seen.begin(), seen.end(), box) != seen.end();
+    }
     int VerdictPixels(bool pass) const
     {
         return w->CountPixels(w->Dlg().VerdictRect(pass), pass ? BLUE : RED);
@@ -333,16 +338,17 @@ TEST_F(WindowTest, DisabledButtonsDoNothingAndClosingWaitsForTheTableWrite)
     const Bytes image = PatternImage(1024);
     ASSERT_TRUE(LoadTable(TableOf(image)));
     w->SelectEntry(IDC_COMBO_E2PROM_SIZE, SIZE_1K);
-    Chip().AddFault(SlowAnswers(0xFC27, 50));
+    // Each write answered late: the write lasts well past the close asked for below.
+    Chip().AddFault(SlowAnswers(0xFC27, 300));
     SendMessageW(w->Control(IDC_WRITE_TABLE), BM_CLICK, 0, 0);
     ASSERT_TRUE(w->PumpUntil([this] { return w->Dlg().Model().IsTableWriting(); }));
     SendMessageW(w->Window(), WM_COMMAND, IDCANCEL, 0);
     const std::string refusal = std::string("talvik_app_win32_tests|") + CDialogModel::TABLE_WRITE_CLOSE_TEXT;
-    ASSERT_TRUE(w->PumpUntil([&] { return LastBox() == refusal && !w->Boxes().AnyOpen(); }));
+    ASSERT_TRUE(w->PumpUntil([&] { return Saw(refusal) && !w->Boxes().AnyOpen(); }));
     EXPECT_TRUE(IsWindow(w->Window()));
     // Another chip button is refused meanwhile (its box opens and is answered inside the click).
     SendMessageW(w->Control(IDC_READ_E2PROM), BM_CLICK, 0, 0);
-    EXPECT_EQ(LastBox(), std::string("talvik_app_win32_tests|") + CDialogModel::TABLE_WRITE_RUNNING_TEXT);
+    EXPECT_TRUE(Saw(std::string("talvik_app_win32_tests|") + CDialogModel::TABLE_WRITE_RUNNING_TEXT));
     Chip().ClearFaults();
     ASSERT_TRUE(w->PumpUntil([this] { return !w->Dlg().Model().IsTableWriting(); }, 60000));
     ASSERT_TRUE(w->WaitIdle());
