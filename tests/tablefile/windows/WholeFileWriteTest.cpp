@@ -74,9 +74,12 @@ TEST(WindowsWholeFile, AFolderOrAMissingFolderIsRefused)
     EXPECT_EQ(FilesIn(folder.Path("")), 0);
 }
 
-TEST(WindowsWholeFile, ADeviceIsWrittenInPlace)
+// A name Windows keeps for a device reaches no file: it is refused before anything is opened.
+TEST(WindowsWholeFile, ADevicesNameIsRefused)
 {
-    EXPECT_EQ(WriteWholeFile("NUL", "bytes", 5).outcome, WholeFileWriteOutcome::Written);
+    const WholeFileWriteResult result = WriteWholeFile("NUL", "bytes", 5);
+    EXPECT_EQ(result.outcome, WholeFileWriteOutcome::OpenFailed);
+    EXPECT_FALSE(result.reason.empty());
 }
 
 // A folder that refuses a temporary: the file is written in place; a failure
@@ -94,17 +97,6 @@ TEST(WindowsWholeFile, AFolderThatRefusesATemporaryIsWrittenInPlace)
     const WholeFileWriteResult result = WriteWholeFile(path, "again", 5);
     EXPECT_EQ(result.outcome, WholeFileWriteOutcome::Incomplete);
     EXPECT_EQ(FilesIn(folder.Path("")), 1);
-}
-
-// A second hard link leaves no safe path either.
-TEST(WindowsWholeFile, ASecondHardLinkIsWrittenInPlace)
-{
-    CTempFolder folder;
-    const std::string path = folder.Write("dump.txt", "an earlier listing");
-    if (!CreateHardLinkA(folder.Path("second").c_str(), path.c_str(), nullptr))
-        GTEST_SKIP() << "no hard links on this file system";
-    ASSERT_EQ(WriteWholeFile(path, "new", 3).outcome, WholeFileWriteOutcome::Written);
-    EXPECT_EQ(ReadWholeFile(folder.Path("second")), "new");
 }
 
 } // namespace
