@@ -12,7 +12,7 @@ set -euo pipefail
 # the programs link; Xvfb and xauth for the window's picture on a machine with
 # no display, and a font to draw its text with.
 run_packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkgconf
   qt6-base-dev libgl-dev
   libudev-dev libcli11-dev nlohmann-json3-dev
   libssl-dev

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The package on a fresh machine: builds the .deb, installs it with apt-get into
-# a fresh Debian 12 root made by debootstrap (minbase), and checks there that the
-# programs run on the libraries apt pulled in, that man finds the pages, and that
-# the bash completion loads and completes the commands.
+# The package on a fresh machine: builds the source and binary packages from
+# debian/ (scripts/package.sh: dpkg-buildpackage, the tests on the simulated
+# chip included), holds them to lintian --pedantic (no error, no warning, and
+# every informational tag explained in debian/README.source), installs the
+# .deb with apt-get into a fresh Debian 12 root made by debootstrap (minbase),
+# and checks there that the programs run on the libraries apt pulled in, that
+# man finds the pages, and that the bash completion loads and completes the commands.
 # The base system's tarball and apt's downloads are kept in
 # /var/cache/talvik-ci (TALVIK_PACKAGE_CACHE) between runs on one machine.
 set -euo pipefail
@@ -23,11 +26,34 @@ fi
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
-build=$root/build
-step "building the package"
-deb=$(bash scripts/package.sh "$build" | tail -n 1)
+step "building the packages"
+mkdir -p out
+log=$root/out/package-build.log
+if ! deb=$(bash scripts/package.sh "$root/build-package" 2>"$log" | tail -n 1); then
+  tail -n 60 "$log"
+  echo "scripts/package.sh failed (the whole log: $log)"
+  exit 1
+fi
 echo "built $deb"
 version=$(dpkg-deb -f "$deb" Version)
+changes=$(dirname "$deb")/talvik_${version}_$(dpkg-deb -f "$deb" Architecture).changes
+
+step "lintian --pedantic"
+# The source package and the binary one, through the .changes that names both.
+findings=$(lintian --pedantic --display-info --display-experimental --fail-on error,warning "$changes" 2>&1) || {
+  echo "$findings"
+  echo "lintian: errors or warnings in the package"
+  exit 1
+}
+echo "${findings:-lintian: nothing to say}"
+unexplained=()
+for tag in $(awk '/^[IPX]: / { print $3 }' <<<"$findings" | sort -u); do
+  grep -qw -- "$tag" debian/README.source || unexplained+=("$tag")
+done
+if [ ${#unexplained[@]} -ne 0 ]; then
+  echo "lintian: informational tags not explained in debian/README.source: ${unexplained[*]}"
+  exit 1
+fi
 
 # The Debian mirror that apt on this machine uses for bookworm's main.
 mirror=$(apt-cache policy | awk '$3 == "bookworm/main" && $2 ~ /^https?:/ { print $2; exit }')
