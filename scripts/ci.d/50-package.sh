@@ -38,22 +38,12 @@ echo "built $deb"
 version=$(dpkg-deb -f "$deb" Version)
 changes=$(dirname "$deb")/talvik_${version}_$(dpkg-deb -f "$deb" Architecture).changes
 
-step "lintian --pedantic"
-# The source package and the binary one, through the .changes that names both.
-findings=$(lintian --pedantic --display-info --display-experimental --fail-on error,warning "$changes" 2>&1) || {
-  echo "$findings"
-  echo "lintian: errors or warnings in the package"
-  exit 1
-}
-echo "${findings:-lintian: nothing to say}"
-unexplained=()
-for tag in $(awk '/^[IPX]: / { print $3 }' <<<"$findings" | sort -u); do
-  grep -qw -- "$tag" debian/README.source || unexplained+=("$tag")
-done
-if [ ${#unexplained[@]} -ne 0 ]; then
-  echo "lintian: informational tags not explained in debian/README.source: ${unexplained[*]}"
-  exit 1
-fi
+# lintian reads the source package and the binary one (through the .changes
+# that names both) while the fresh root is made; its verdict comes at the end.
+lintian_out=$root/out/lintian.txt
+lintian --pedantic --display-info --display-experimental --fail-on error,warning "$changes" \
+  2>&1 | { grep -v '^running with root privileges' || true; } >"$lintian_out" &
+lintian_pid=$!
 
 # The Debian mirror that apt on this machine uses for bookworm's main.
 mirror=$(apt-cache policy | awk '$3 == "bookworm/main" && $2 ~ /^https?:/ { print $2; exit }')
@@ -74,6 +64,7 @@ machine=$(mktemp -d /var/tmp/talvik-machine.XXXXXX)
 mounts=()
 cleanup() {
   local i
+  kill "$lintian_pid" 2>/dev/null || true
   for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do $sudo umount -l "${mounts[i]}" 2>/dev/null || true; done
   $sudo rm -rf --one-file-system "$machine"
   step "root removed"
@@ -86,6 +77,8 @@ mount_in() { # mount_in TARGET MOUNT-ARGUMENTS...
 }
 
 step "a fresh Debian 12 root"
+# In memory: dpkg's many small writes are quick, and the root is gone at once when unmounted.
+mount_in "" -t tmpfs -o size=4g,mode=0755 tmpfs
 $sudo timeout "$(ci_limit 300)" debootstrap --variant=minbase --unpack-tarball="$tarball" bookworm "$machine" "$mirror" >/dev/null
 mount_in proc -t proc proc
 # A pseudo-terminal of its own for the simulated chip.
@@ -147,6 +140,24 @@ check "completion of talvik-cli's commands" \
 # Nothing of the package is setuid or setgid.
 check "no setuid or setgid file" "" \
   "$(inside sh -c 'dpkg -L talvik | while read -r f; do [ -f "$f" ] && { [ -u "$f" ] || [ -g "$f" ]; } && echo "$f"; done' | xargs)"
+
+step "lintian --pedantic"
+if wait "$lintian_pid"; then
+  cat "$lintian_out"
+  [ -s "$lintian_out" ] || echo "lintian: nothing to say"
+  unexplained=()
+  for tag in $(awk '/^[IPX]: / { print $3 }' "$lintian_out" | sort -u); do
+    grep -qw -- "$tag" debian/README.source || unexplained+=("$tag")
+  done
+  if [ ${#unexplained[@]} -ne 0 ]; then
+    echo "FAILED: lintian: informational tags not explained in debian/README.source: ${unexplained[*]}"
+    failed=1
+  fi
+else
+  cat "$lintian_out"
+  echo "FAILED: lintian: errors or warnings in the package"
+  failed=1
+fi
 
 step "done"
 exit $failed
