@@ -15,6 +15,8 @@ vm_build "$build" talvik-sim talvik-cli
 
 vm_image "$build/serial-vm" "$root/scripts/serial-vm/guest-init.sh"
 vm_programs "$build/cli/talvik-cli"
+# The port list opens libudev on use.
+vm_libraries libudev.so.1
 # The USB host controller, the USB core and the USB-serial drivers.
 vm_modules drivers/usb/common drivers/usb/core drivers/usb/host drivers/usb/serial
 

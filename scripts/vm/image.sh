@@ -67,6 +67,20 @@ vm_programs() {
   done
 }
 
+# vm_libraries SONAME...: libraries the programs open only on use (ldd does
+# not see them), with their own shared libraries.
+vm_libraries() {
+  local soname path library
+  for soname in "$@"; do
+    path=$(PATH=$PATH:/sbin:/usr/sbin ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ { print $NF; exit }')
+    [ -n "$path" ] || { echo "vm: no $soname on this machine" >&2; return 1; }
+    for library in "$path" $(ldd "$path" | grep -o '/[^ ]*'); do
+      mkdir -p "$image$(dirname "$library")"
+      cp -L "$library" "$image$library"
+    done
+  done
+}
+
 # vm_modules TREE...: those folders of the kernel's modules, uncompressed for busybox's insmod.
 vm_modules() {
   local tree
