@@ -2,11 +2,8 @@
 
 #include <QObject>
 #include <QString>
-#include <deque>
-#include <future>
-#include <memory>
-#include <mutex>
 
+#include "app/model/CQueuedOperator.h"
 #include "operator/COperator.h"
 
 class QWidget;
@@ -32,19 +29,8 @@ public:
     static QString ApplicationName();
 
 private:
-    struct CRequest {
-        MessageKind kind;
-        QString text;
-        QString caption;
-        std::promise<bool> answer;
-    };
-
-    bool ShowBox(MessageKind kind, const QString& text, const QString& caption);
-    void ShowWaiting();
+    bool ShowBox(MessageKind kind, const QString& text, const QString& title);
 
     QWidget* m_owner;
-    std::mutex m_mutex;
-    std::deque<std::shared_ptr<CRequest>> m_waiting;
-    bool m_bShutdown = false;
-    bool m_bShowing = false; // only touched on the owner's thread
+    CQueuedOperator m_queue; // the requests, in order, shown on the owner's thread
 };

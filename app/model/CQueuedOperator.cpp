@@ -1,10 +1,9 @@
 #include "app/model/CQueuedOperator.h"
 
-#include "app/model/CDialogView.h"
 
-CQueuedOperator::CQueuedOperator(CDialogView& view, std::function<bool()> onWindowThread, BoxShower showBox,
+CQueuedOperator::CQueuedOperator(Poster post, std::function<bool()> onWindowThread, BoxShower showBox,
                                  std::string applicationName)
-    : m_view(view), m_onWindowThread(std::move(onWindowThread)), m_showBox(std::move(showBox)),
+    : m_post(std::move(post)), m_onWindowThread(std::move(onWindowThread)), m_showBox(std::move(showBox)),
       m_applicationName(std::move(applicationName))
 {
 }
@@ -42,7 +41,7 @@ bool CQueuedOperator::Show(MessageKind kind, const std::string& text, const std:
     if (onWindowThread)
         ShowWaiting();
     else
-        m_view.PostToWindow([this] { ShowWaiting(); });
+        m_post([this] { ShowWaiting(); });
     return answer.get();
 }
 

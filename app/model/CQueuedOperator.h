@@ -9,8 +9,6 @@
 
 #include "operator/COperator.h"
 
-class CDialogView;
-
 // Message boxes owned by the window, whichever toolkit draws them. Show may
 // be called from any thread: the box always opens on the window's thread and
 // a caller on another thread waits for the answer. Requests are shown one
@@ -21,10 +19,12 @@ public:
     // Shows one box on the window's thread; true for Yes.
     using BoxShower = std::function<bool(MessageKind kind, const std::string& text, const std::string& title)>;
 
-    // view carries the requests to the window's thread; onWindowThread tells
-    // whether the caller is on it. Both must outlive this.
-    CQueuedOperator(CDialogView& view, std::function<bool()> onWindowThread, BoxShower showBox,
-                    std::string applicationName);
+    // Runs a change on the window's thread later (the view's PostToWindow).
+    using Poster = std::function<void(std::function<void()>)>;
+
+    // post carries the requests to the window's thread; onWindowThread tells
+    // whether the caller is on it. What they reach must outlive this.
+    CQueuedOperator(Poster post, std::function<bool()> onWindowThread, BoxShower showBox, std::string applicationName);
     ~CQueuedOperator() override;
 
     bool Show(MessageKind kind, const std::string& text, const std::string& caption) override;
@@ -46,7 +46,7 @@ private:
 
     void ShowWaiting();
 
-    CDialogView& m_view;
+    Poster m_post;
     std::function<bool()> m_onWindowThread;
     BoxShower m_showBox;
     std::string m_applicationName;

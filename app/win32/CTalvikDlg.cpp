@@ -52,7 +52,7 @@ CTalvikDlg::CTalvikDlg(const CPortSource& ports)
     m_hSmallIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
                                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     m_operator = std::make_unique<CQueuedOperator>(
-        *this, [this] { return IsOnWindowThread(); },
+        [this](std::function<void()> change) { PostToWindow(std::move(change)); }, [this] { return IsOnWindowThread(); },
         [this](MessageKind kind, const std::string& text, const std::string& title) { return ShowBox(kind, text, title); },
         Narrow(ApplicationName()));
     m_fileChooser = [this](const std::string& title, std::string& path) { return ChooseTextFile(m_hwnd, title, path); };
