@@ -146,7 +146,8 @@ if wait "$lintian_pid"; then
   cat "$lintian_out"
   [ -s "$lintian_out" ] || echo "lintian: nothing to say"
   unexplained=()
-  for tag in $(awk '/^[IPX]: / { print $3 }' "$lintian_out" | sort -u); do
+  # "I: talvik: TAG ..." for the binary package, "I: talvik source: TAG ..." for the source.
+  for tag in $(awk '/^[IPX]: / { sub(/^[IPX]: [^:]*: /, ""); print $1 }' "$lintian_out" | sort -u); do
     grep -qw -- "$tag" debian/README.source || unexplained+=("$tag")
   done
   if [ ${#unexplained[@]} -ne 0 ]; then
