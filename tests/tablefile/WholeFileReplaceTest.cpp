@@ -22,7 +22,8 @@ constexpr long SOME_ERROR = 5;
 // a printer's error on Windows): no reason to write in place.
 constexpr long NO_REFUSAL = 28;
 
-const std::string OLD_CONTENT = std::string("an earlier listing\r\n\0\xFF kept byte for byte", 43);
+constexpr char OLD_BYTES[] = "an earlier listing\r\n\0\xFF kept byte for byte";
+const std::string OLD_CONTENT(OLD_BYTES, sizeof OLD_BYTES - 1);
 
 struct CFailedCall {
     const char* name;
