@@ -72,6 +72,7 @@ DWORD CFakeDriver::Control(HANDLE, DWORD code, const void* input, DWORD inputLen
         return 0;
     }
     m_requests.push_back({code, bytes, outputLength});
+    m_changed.notify_all();
     if (code == 0x220004) {
         if (!m_nextAnswer.empty()) {
             m_events.push_back(std::move(m_nextAnswer));
@@ -93,6 +94,15 @@ DWORD CFakeDriver::Control(HANDLE, DWORD code, const void* input, DWORD inputLen
     const auto found = std::find_if(m_done.begin(), m_done.end(), [&](const Done& d) { return d.overlapped == overlapped; });
     *returned = found->count;
     return 0;
+}
+
+void CFakeDriver::WaitForCommand(const Bytes& command)
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] {
+        return std::any_of(m_requests.begin(), m_requests.end(),
+                           [&](const Request& r) { return r.code == 0x220004 && r.input == command; });
+    });
 }
 
 void CFakeDriver::CompleteRead()

@@ -29,6 +29,9 @@ public:
     void AnswerNextCommand(Bytes event);
     // An event for the next read (or the one waiting now).
     void Deliver(Bytes event);
+    // Returns once the link has handed this command to the driver: what is
+    // delivered after it cannot be taken for something that came before it.
+    void WaitForCommand(const Bytes& command);
 
     std::vector<std::string> NamesTried() const;
     std::vector<Request> Requests() const;

@@ -112,6 +112,7 @@ TEST_F(WindowsDriverLink, AnAnswerThatComesLaterEndsTheWait)
 {
     Start({0});
     std::thread answer([&] {
+        m_driver->WaitForCommand(READ_COMMAND);
         std::this_thread::sleep_for(50ms);
         m_driver->Deliver(ReadAnswer());
     });
@@ -125,6 +126,7 @@ TEST_F(WindowsDriverLink, AnEventInTwoReadsCompletesWithTheSecond)
     Start({0});
     const Bytes whole = ReadAnswer();
     std::thread answer([&] {
+        m_driver->WaitForCommand(READ_COMMAND);
         std::this_thread::sleep_for(30ms);
         m_driver->Deliver(Bytes(whole.begin(), whole.begin() + 3));
         std::this_thread::sleep_for(30ms);
