@@ -324,13 +324,7 @@ void CTalvikDlg::ConnectControls()
                     m_model->Select(id, index);
             });
             // activated, not currentIndexChanged: only the operator's choice is a selection change.
-            connect(list, &QComboBox::activated, this, [this, id](int index) {
-                m_model->Select(id, index);
-                if (id == IDC_COMBO_PORT)
-                    m_model->OnSelchangePort();
-                else if (id == IDC_COMBO_BAUD)
-                    m_model->OnSelchangeBaud();
-            });
+            connect(list, &QComboBox::activated, this, [this, id](int index) { m_model->ChooseEntry(id, index); });
             break;
         }
         default:

@@ -174,6 +174,15 @@ void CDialogModel::Select(int id, int index)
     state.text = state.selection >= 0 ? state.entries[static_cast<std::size_t>(state.selection)] : std::string();
 }
 
+void CDialogModel::ChooseEntry(int id, int index)
+{
+    Select(id, index);
+    if (id == IDC_COMBO_PORT)
+        OnSelchangePort();
+    else if (id == IDC_COMBO_BAUD)
+        OnSelchangeBaud();
+}
+
 void CDialogModel::Click(int id)
 {
     static const std::map<int, void (CDialogModel::*)()> handlers = {

@@ -61,6 +61,8 @@ public:
     // The operator's changes, as the view saw them; they run no handler.
     void EditText(int id, const std::string& text);
     void Select(int id, int index);
+    // The operator chose an entry of a list: selects it and runs the list's handler.
+    void ChooseEntry(int id, int index);
     // A click on a button or radio button: runs its handler.
     void Click(int id);
 

@@ -398,13 +398,8 @@ void CTalvikDlg::OnCommand(int id, int code)
             m_model->EditText(id, ControlText(id));
         break;
     case ControlKind::DropDownList:
-        if (code == CBN_SELCHANGE) {
-            m_model->Select(id, static_cast<int>(SendMessageW(Control(id), CB_GETCURSEL, 0, 0)));
-            if (id == IDC_COMBO_PORT)
-                m_model->OnSelchangePort();
-            else if (id == IDC_COMBO_BAUD)
-                m_model->OnSelchangeBaud();
-        }
+        if (code == CBN_SELCHANGE)
+            m_model->ChooseEntry(id, static_cast<int>(SendMessageW(Control(id), CB_GETCURSEL, 0, 0)));
         break;
     default:
         break;
