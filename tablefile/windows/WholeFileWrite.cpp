@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <random>
 
 #include <windows.h>
 
@@ -42,24 +43,17 @@ bool NoRoomForATemporary(DWORD error)
            error == ERROR_INVALID_NAME;
 }
 
-// An unpredictable part of the temporary's name.
-unsigned long long Unpredictable()
-{
-    LARGE_INTEGER now {};
-    QueryPerformanceCounter(&now);
-    return static_cast<unsigned long long>(now.QuadPart) * 0x9E3779B97F4A7C15ull ^
-           (static_cast<unsigned long long>(GetCurrentThreadId()) << 32);
-}
-
 std::string TempNameFor(const std::string& target, unsigned attempt)
 {
     static std::atomic<unsigned> counter{0};
     const std::size_t slash = target.find_last_of("\\/");
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // The system's random numbers (rand_s): nobody can have the name ready as a link.
+    std::random_device entropy;
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".%lu.%u.%016llx.%u.tmp", GetCurrentProcessId(), counter.fetch_add(1),
-                  Unpredictable(), attempt);
+    std::snprintf(suffix, sizeof suffix, ".%lu.%u.%08x%08x.%u.tmp", GetCurrentProcessId(), counter.fetch_add(1),
+                  entropy(), entropy(), attempt);
     return folder + "." + base + suffix;
 }
 
