@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -185,12 +186,67 @@ void CTalvikDlg::ControlChanged(int id)
         }
         if (static_cast<int>(SendMessageW(control, CB_GETCURSEL, 0, 0)) != state.selection)
             SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(state.selection), 0);
+        FitDropDown(id, wanted);
         break;
     }
     default:
         break;
     }
     m_showingModel = showing;
+}
+
+// The drop-down opens wide enough for its longest entry, so a long name (a
+// "SIMULATED-CHIP-1", a long device name) is read whole; the closed box keeps
+// the size of the layout and shows its entry whole, with what a USB adapter
+// says of itself, as the tool tip.
+void CTalvikDlg::FitDropDown(int id, const std::vector<std::wstring>& entries)
+{
+    const HWND list = Control(id);
+    const HDC dc = GetDC(list);
+    const HGDIOBJ font = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    LONG widest = 0;
+    for (const std::wstring& entry : entries) {
+        SIZE extent {};
+        GetTextExtentPoint32W(dc, entry.c_str(), static_cast<int>(entry.size()), &extent);
+        widest = std::max(widest, extent.cx);
+    }
+    TEXTMETRICW metrics {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, font);
+    ReleaseDC(list, dc);
+    // The entries' margins, the frame and a scroll bar that a long list may need;
+    // a width below the box's own leaves the box's.
+    const int margins = 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL) + 2 * metrics.tmAveCharWidth;
+    SendMessageW(list, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(widest + margins), 0);
+
+    if (!m_toolTip)
+        return;
+    std::wstring tip = Widen(ListToolTip(id));
+    TTTOOLINFOW tool {};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = m_hwnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(list);
+    tool.lpszText = tip.data();
+    if (!SendMessageW(m_toolTip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool))) {
+        tool.lpszText = tip.data();
+        SendMessageW(m_toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    } else {
+        tool.lpszText = tip.data();
+        SendMessageW(m_toolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+std::string CTalvikDlg::ListToolTip(int id) const
+{
+    const CControlState& state = m_model->State(id);
+    if (state.selection < 0 || state.selection >= static_cast<int>(state.entries.size()))
+        return std::string();
+    const std::size_t at = static_cast<std::size_t>(state.selection);
+    std::string tip = state.entries[at];
+    if (at < state.toolTips.size() && !state.toolTips[at].empty())
+        tip += "\n" + state.toolTips[at];
+    return tip;
 }
 
 void CTalvikDlg::VerdictChanged()
@@ -323,6 +379,11 @@ void CTalvikDlg::OnInitDialog()
         for (const CMenuEntry& entry : SystemMenuEntries())
             AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry.id), Widen(entry.caption).c_str());
     }
+    m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    if (m_toolTip) // several lines: the name, then what the adapter says of itself
+        SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, 800);
     for (const CControlInfo& info : DialogControls()) {
         if (info.id != 0 && info.kind != ControlKind::ProgressBar)
             ControlChanged(info.id);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/model/CDialogModel.h"
 #include "app/model/CDialogView.h"
@@ -71,6 +72,8 @@ public:
 
     // The common open-file dialog with the table's filters.
     static bool ChooseTextFile(HWND owner, const std::string& title, std::string& path);
+    // The tool tip a list shows while closed: its chosen entry whole.
+    std::string ListToolTip(int id) const;
 
 private:
     class CProgressBar : public CProgress {
@@ -93,10 +96,12 @@ private:
     void OnDestroy();
     bool ShowBox(MessageKind kind, const std::string& text, const std::string& title);
     std::string ControlText(int id) const;
+    void FitDropDown(int id, const std::vector<std::wstring>& entries);
     bool IsOnWindowThread() const { return GetCurrentThreadId() == m_threadId; }
 
     const CPortSource& m_ports;
     HWND m_hwnd = nullptr;
+    HWND m_toolTip = nullptr; // owned by the window: goes with it
     DWORD m_threadId;
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;

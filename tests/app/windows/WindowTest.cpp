@@ -274,6 +274,34 @@ TEST_F(WindowTest, ListsShowTheTableEntriesInUpperCaseWhereAsked)
     EXPECT_EQ(w->Dlg().Model().Selection(IDC_COMBO_E2PROM_SIZE), SIZE_1K);
 }
 
+TEST_F(WindowTest, PortListDropsDownWideEnoughForItsLongestEntryAndTellsTheChosenOneWhole)
+{
+    const HWND list = w->Control(IDC_COMBO_PORT);
+    RECT box {};
+    GetWindowRect(list, &box);
+    const HDC dc = GetDC(list);
+    const HGDIOBJ font = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    LONG widest = 0;
+    for (int i = 0; i < SendMessageW(list, CB_GETCOUNT, 0, 0); ++i) {
+        wchar_t text[64] = {};
+        const int n = static_cast<int>(SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text)));
+        SIZE extent {};
+        GetTextExtentPoint32W(dc, text, n, &extent);
+        widest = std::max(widest, extent.cx);
+    }
+    SelectObject(dc, font);
+    ReleaseDC(list, dc);
+    EXPECT_GT(SendMessageW(list, CB_GETDROPPEDWIDTH, 0, 0), widest);
+    RECT after {};
+    GetWindowRect(list, &after);
+    EXPECT_EQ(after.right - after.left, box.right - box.left) << "the closed box keeps its size";
+    const int chosen = static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0));
+    ASSERT_GE(chosen, 0);
+    wchar_t text[64] = {};
+    SendMessageW(list, CB_GETLBTEXT, chosen, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(w->Dlg().ListToolTip(IDC_COMBO_PORT).rfind(Narrow(text), 0), 0u);
+}
+
 TEST_F(WindowTest, VerifyPaintsPassInBlueAndFailInRedClearOfEveryControl)
 {
     EXPECT_EQ(VerdictPixels(true), 0);
