@@ -85,7 +85,7 @@ else
   cmake -S . -B "$host" -G Ninja -DTALVIK_BUILD_GUI=OFF -DTALVIK_BUILD_TESTS=OFF -DTALVIK_BUILD_BENCH=ON >/dev/null
 fi
 echo "-- the Linux chip and benchmark ($host)"
-cmake --build "$host" -j "$jobs" --target talvik-sim bench_inprocess bench_report
+cmake --build "$host" -j "$jobs" --target talvik-sim talvik-cli bench_inprocess bench_report
 
 # The chip on COM9: a memory read is never answered, and the first clear
 # preparation pulls the line (SerialPortTest.cpp relies on both).

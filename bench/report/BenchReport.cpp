@@ -100,7 +100,11 @@ int main(int argc, char** argv)
     const auto run = Clock::now();
     const int status = std::system(command.c_str());
     const double whole = Seconds(run);
-    std::printf("talvik-cli report --html: %.3f s, %.0f units/s (exit %d)\n", whole, units / whole, status);
+    if (status != 0) {
+        std::printf("talvik-cli report --html: failed (status %d), see %s\n", status, command.c_str());
+        return 1;
+    }
+    std::printf("talvik-cli report --html: %.3f s, %.0f units/s\n", whole, units / whole);
 #endif
     std::filesystem::remove_all(folder);
     return 0;
