@@ -1,5 +1,6 @@
 #include "production/TableDigest.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include "operator/SharedLibrary.h"
@@ -9,13 +10,19 @@ namespace {
 // The digest is taken once per unit; the cryptography library is opened then,
 // not at every start.
 struct CLibCrypto {
+    decltype(&OPENSSL_init_crypto) init;
     decltype(&EVP_Digest) digest;
     decltype(&EVP_sha256) sha256;
 };
 
 bool ResolveAll(const CSharedLibrary& library, CLibCrypto& crypto, std::string& error)
 {
-    return library.Resolve("EVP_Digest", crypto.digest, error) && library.Resolve("EVP_sha256", crypto.sha256, error);
+    if (!library.Resolve("OPENSSL_init_crypto", crypto.init, error) ||
+        !library.Resolve("EVP_Digest", crypto.digest, error) || !library.Resolve("EVP_sha256", crypto.sha256, error))
+        return false;
+    // A digest needs none of the system's OpenSSL configuration, whose reading
+    // would cost each unit more than the digest itself.
+    return crypto.init(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr) == 1;
 }
 
 } // namespace
