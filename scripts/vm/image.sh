@@ -72,7 +72,8 @@ vm_programs() {
 vm_libraries() {
   local soname path library
   for soname in "$@"; do
-    path=$(PATH=$PATH:/sbin:/usr/sbin ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ { print $NF; exit }')
+    # awk reads to the end: leaving early would end ldconfig with SIGPIPE under pipefail.
+    path=$(PATH=$PATH:/sbin:/usr/sbin ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ && !found { print $NF; found = 1 }')
     [ -n "$path" ] || { echo "vm: no $soname on this machine" >&2; return 1; }
     for library in "$path" $(ldd "$path" | grep -o '/[^ ]*'); do
       mkdir -p "$image$(dirname "$library")"
