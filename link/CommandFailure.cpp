@@ -9,7 +9,7 @@ struct CHciError {
     const char* name;
 };
 
-// The Core specification's error codes (Volume 1, Part F).
+// The Bluetooth HCI error codes, as the Bluetooth SIG numbers and names them.
 constexpr CHciError HCI_ERRORS[] = {
     {0x01, "Unknown HCI Command"},
     {0x02, "Unknown Connection Identifier"},

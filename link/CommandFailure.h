@@ -29,7 +29,7 @@ struct CCommandFailure {
 // The stable name of a cause, as --json gives it: "no-answer", "refused", "bad-answer", "link-lost", "open".
 const char* FailureCauseName(FailureCause cause);
 
-// The name of a Bluetooth HCI error code, as the Core specification lists it;
+// The name of a Bluetooth HCI error code, as the Bluetooth SIG names it;
 // empty for a code it does not name.
 const char* HciErrorName(int status);
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-// Version numbers as the Core specification assigns them to HCI and LMP alike.
+// Version numbers as the Bluetooth SIG assigns them to HCI and LMP alike.
 constexpr std::array<const char*, 15> CORE_VERSIONS = {"1.0b", "1.1", "1.2", "2.0", "2.1", "3.0", "4.0", "4.1",
                                                        "4.2",  "5.0", "5.1", "5.2", "5.3", "5.4", "6.0"};
 

@@ -21,7 +21,7 @@ struct CControllerInfo {
 // fail!") when the chip did not answer either in time or with success.
 ProcedureResult ReadControllerInfo(const CProcedureContext& ctx, CControllerInfo& info);
 
-// The Core specification's name of an HCI or LMP version number ("5.3");
+// The Bluetooth Core version an HCI or LMP version number stands for ("5.3");
 // empty for a number it has not assigned.
 std::string CoreVersionName(int version);
 
