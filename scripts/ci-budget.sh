@@ -31,6 +31,17 @@ ci_scaled() {
   echo $(( n > least ? n : least ))
 }
 
+# ci_cannot STAGE REASON: the stage lacks what it needs. Under CI that fails
+# it; elsewhere it says why and is skipped.
+ci_cannot() {
+  echo "$1: $2" >&2
+  if [ "${CI:-}" = true ]; then
+    exit 1
+  fi
+  echo "$1: skipped (outside CI)"
+  exit 0
+}
+
 ci_limit() {
   local stretch=$(( ci_cores >= CI_FULL_CORES ? 1 : (CI_FULL_CORES + ci_cores - 1) / ci_cores ))
   echo $(( $1 * (stretch < 4 ? stretch : 4) ))

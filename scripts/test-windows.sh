@@ -28,10 +28,7 @@ if ! ready; then
   scripts/install-deps.sh || true
 fi
 if ! ready; then
-  echo "test-windows: mingw-w64 (posix threads), wine64, Xvfb or wine's fonts are missing: scripts/install-deps.sh installs them" >&2
-  [ "${CI:-}" = true ] && exit 1
-  echo "test-windows: skipped"
-  exit 0
+  ci_cannot test-windows "mingw-w64 (posix threads), wine64, Xvfb or wine's fonts are missing (scripts/install-deps.sh installs them)"
 fi
 # The window's tests need a display: the whole run goes on one of its own.
 if [ -z "${TALVIK_WINDOWS_DISPLAY:-}" ]; then

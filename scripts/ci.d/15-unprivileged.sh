@@ -22,15 +22,8 @@ cases=(
   "tests/cli/test_cli" "ProductionLineTest.StationsKilledAtRandomMomentsAndRestartedNeverGiveAnAddressTwice"
 )
 
-# Under CI a stage that cannot do its work fails; elsewhere it says why and ends.
-cannot() {
-  echo "unprivileged tests: $1" >&2
-  if [ "${CI:-}" = true ]; then
-    exit 1
-  fi
-  echo "unprivileged tests: skipped (outside CI)" >&2
-  exit 0
-}
+source scripts/ci-budget.sh
+cannot() { ci_cannot "unprivileged tests" "$1"; }
 
 if [ "$(id -u)" -ne 0 ]; then
   # Already unprivileged: the plain suite ran these tests.

@@ -12,12 +12,7 @@ build=$root/build
 
 bindir=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
 if [ -z "$bindir" ] || [ ! -x "$bindir/initdb" ] || [ ! -x "$bindir/pg_ctl" ] || ! command -v psql >/dev/null; then
-  if [ "${CI:-}" = "true" ]; then
-    echo "45-postgres: no PostgreSQL server (scripts/install-deps.sh installs postgresql)" >&2
-    exit 1
-  fi
-  echo "45-postgres: skipped, no PostgreSQL server installed"
-  exit 0
+  ci_cannot 45-postgres "no PostgreSQL server (scripts/install-deps.sh installs postgresql)"
 fi
 
 [ -d "$build" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null

@@ -16,12 +16,7 @@ started=$SECONDS
 step() { echo "[$((SECONDS - started)) s] $*"; }
 
 if ! command -v debootstrap >/dev/null 2>&1; then
-  if [ "${CI:-}" = true ]; then
-    echo "debootstrap is needed to test the package (scripts/install-deps.sh installs it)"
-    exit 1
-  fi
-  echo "debootstrap is not installed: the package test is skipped"
-  exit 0
+  ci_cannot 50-package "debootstrap is needed to test the package (scripts/install-deps.sh installs it)"
 fi
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

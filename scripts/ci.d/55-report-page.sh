@@ -13,12 +13,7 @@ build=$root/build
 
 browser=$(command -v chromium || true)
 if [ -z "$browser" ] || ! command -v tidy >/dev/null || ! command -v convert >/dev/null; then
-  if [ "${CI:-}" = "true" ]; then
-    echo "55-report-page: chromium, tidy or ImageMagick is missing (scripts/install-deps.sh installs them)" >&2
-    exit 1
-  fi
-  echo "55-report-page: skipped, chromium, tidy or ImageMagick is not installed"
-  exit 0
+  ci_cannot 55-report-page "chromium, tidy or ImageMagick is missing (scripts/install-deps.sh installs them)"
 fi
 
 [ -d "$build" ] || cmake -S "$root" -B "$build" -G Ninja >/dev/null

@@ -6,32 +6,23 @@
 # on fewer (scripts/ci-budget.sh).
 . "$root/scripts/ci-budget.sh"
 
-# vm_missing NAME REASON: a tool is missing; fatal in CI, a skip elsewhere.
-vm_missing() {
-  if [ "${CI:-}" = "true" ]; then
-    echo "$1: $2: needed in CI" >&2
-    exit 1
-  fi
-  echo "$1: $2; skipping the virtual machine test (scripts/install-deps.sh installs what it needs)"
-  exit 0
-}
 
 # vm_find_kernel NAME MODULE...: sets kernel, kver and modules, or gives up
 # when qemu, the packing tools, a kernel or one of its modules is missing.
 vm_find_kernel() {
   local name=$1 module
   shift
-  command -v qemu-system-x86_64 >/dev/null || vm_missing "$name" "qemu-system-x86_64 not found"
-  command -v depmod >/dev/null || vm_missing "$name" "depmod (kmod) not found"
-  command -v cpio >/dev/null || vm_missing "$name" "cpio not found"
-  [ -x /bin/busybox ] || vm_missing "$name" "busybox (busybox-static) not found"
+  command -v qemu-system-x86_64 >/dev/null || ci_cannot "$name" "qemu-system-x86_64 not found"
+  command -v depmod >/dev/null || ci_cannot "$name" "depmod (kmod) not found"
+  command -v cpio >/dev/null || ci_cannot "$name" "cpio not found"
+  [ -x /bin/busybox ] || ci_cannot "$name" "busybox (busybox-static) not found"
   kernel=$(ls /boot/vmlinuz-* 2>/dev/null | sort -V | tail -n 1 || true)
-  [ -n "$kernel" ] && [ -r "$kernel" ] || vm_missing "$name" "no readable kernel in /boot (linux-image-amd64)"
+  [ -n "$kernel" ] && [ -r "$kernel" ] || ci_cannot "$name" "no readable kernel in /boot (linux-image-amd64)"
   kver=${kernel#/boot/vmlinuz-}
   modules=/lib/modules/$kver
   for module in "$@"; do
     [ -n "$(find "$modules/kernel" -name "$module.ko*" -print -quit 2>/dev/null)" ] \
-      || vm_missing "$name" "the kernel $kver has no $module module"
+      || ci_cannot "$name" "the kernel $kver has no $module module"
   done
 }
 
