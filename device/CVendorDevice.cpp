@@ -96,24 +96,25 @@ bool CVendorDevice::Run(const std::uint8_t* command, int length, std::uint32_t t
 CCommandFailure CVendorDevice::AnswerFailure(const std::uint8_t* command, int neededReturnParams) const
 {
     const int size = std::min(m_responseLength, RESPONSE_BUFFER_SIZE);
-    const std::string came = PacketText(m_response, size);
+    // Formatted only for a failure: this runs for every answer.
+    const auto came = [&] { return PacketText(m_response, size); };
     // A Command Status for the command with a failed status: refused, no Command Complete follows.
     if (m_response[0] == EVENT_COMMAND_STATUS && size > STATUS_OPCODE_OFFSET + 1 &&
         m_response[STATUS_OPCODE_OFFSET] == command[0] && m_response[STATUS_OPCODE_OFFSET + 1] == command[1])
         return {FailureCause::Refused, m_response[STATUS_STATUS_OFFSET]};
     const int paramLength = m_response[EVENT_LENGTH_OFFSET];
     if (paramLength < COMPLETE_HEADER_SIZE || size <= COMPLETE_STATUS_OFFSET)
-        return {FailureCause::BadAnswer, -1, 0, "the answer was cut short before its status: " + came};
+        return {FailureCause::BadAnswer, -1, 0, "the answer was cut short before its status: " + came()};
     if (paramLength + 2 > RESPONSE_BUFFER_SIZE)
-        return {FailureCause::BadAnswer, -1, 0, "the answer was longer than any event: " + came};
+        return {FailureCause::BadAnswer, -1, 0, "the answer was longer than any event: " + came()};
     if (m_response[ECHO_OFFSET] != command[0] || m_response[ECHO_OFFSET + 1] != command[1])
-        return {FailureCause::BadAnswer, -1, 0, "the answer echoed another command: " + came};
+        return {FailureCause::BadAnswer, -1, 0, "the answer echoed another command: " + came()};
     if (m_response[COMPLETE_STATUS_OFFSET] != 0)
         return {FailureCause::Refused, m_response[COMPLETE_STATUS_OFFSET]};
     if (paramLength - COMPLETE_HEADER_SIZE < neededReturnParams)
         return {FailureCause::BadAnswer, -1, 0,
                 "the answer was cut short: " + std::to_string(paramLength - COMPLETE_HEADER_SIZE) + " of the " +
-                    std::to_string(neededReturnParams) + " bytes expected came: " + came};
+                    std::to_string(neededReturnParams) + " bytes expected came: " + came()};
     return {};
 }
 

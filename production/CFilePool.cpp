@@ -2,7 +2,9 @@
 
 #include "tablefile/DeviceNames.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -248,9 +250,11 @@ bool CFilePool::IsOwnFile(const std::string& poolPath, const std::string& path)
 
 bool IsAddressPoolFile(const std::string& path)
 {
+    // Only the head decides: a record log or a dump may have grown large.
+    const std::size_t headBytes = std::max(std::strlen(STATE_HEADER), std::strlen(LOCK_FILE_HEADER));
     std::string content;
     std::string error;
-    if (!ReadSmallFile(path, content, error))
+    if (!ReadSmallFile(path, content, error, nullptr, false, headBytes))
         return false;
     return content.rfind(STATE_HEADER, 0) == 0 || content.rfind(LOCK_FILE_HEADER, 0) == 0;
 }

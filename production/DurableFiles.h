@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,9 +43,9 @@ constexpr const char* LOCK_FILE_HEADER = "# talvik-cli locks the address pool be
 
 // The whole content of a regular file; false, with the reason, when it cannot
 // be read. A missing file reads as false with *missing set. With noFollow a
-// symbolic link is refused.
+// symbolic link is refused. Reading stops after limit bytes.
 bool ReadSmallFile(const std::string& path, std::string& content, std::string& error, bool* missing = nullptr,
-                   bool noFollow = false);
+                   bool noFollow = false, std::size_t limit = SIZE_MAX);
 
 // Replaces the file's content so that a crash at any moment leaves either the
 // old content or the new: WriteWholeFile's safe path only, never in place

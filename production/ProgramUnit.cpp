@@ -205,14 +205,14 @@ ProcedureResult CUnitRun::Prepare()
 {
     std::string store(TABLE_TEXT_CAPACITY, '\0');
     std::int32_t count = 0;
-    if (!ReadTableFile(m_request.tablePath, store.data(), &count, m_ctx.op))
+    // The digest is of the very bytes parsed: a file replaced meanwhile cannot slip in between.
+    std::string bytes;
+    if (!ReadTableFile(m_request.tablePath, store.data(), &count, m_ctx.op, nullptr, &bytes))
         return Fail(ProcedureResult::Refused, unit_step::TABLE, "The table file cannot be loaded");
     store.resize(static_cast<std::size_t>(count));
     m_table = std::move(store);
-    std::string bytes;
+    m_record.tableSha256 = Sha256Hex(bytes);
     std::string error;
-    if (ReadSmallFile(m_request.tablePath, bytes, error))
-        m_record.tableSha256 = Sha256Hex(bytes);
 
     if (m_request.pool) {
         if (!m_request.pool->Status(m_pool, error))

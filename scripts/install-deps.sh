@@ -15,7 +15,7 @@ run_packages=(
   build-essential cmake ninja-build pkgconf
   qt6-base-dev libgl-dev
   libudev-dev libcli11-dev nlohmann-json3-dev
-  libssl-dev
+  libmd-dev
   libpq-dev
   xvfb xauth fonts-dejavu-core
 )

@@ -6,7 +6,8 @@ namespace {
 const char UTF8_BOM[3] = {'\xEF', '\xBB', '\xBF'};
 }
 
-CTableLineReader::CTableLineReader(std::FILE* file) : m_file(file), m_block(BLOCK_SIZE)
+CTableLineReader::CTableLineReader(std::FILE* file, std::string* copy)
+    : m_file(file), m_copy(copy), m_block(BLOCK_SIZE)
 {
     m_line[0] = '\0';
 }
@@ -19,6 +20,8 @@ int CTableLineReader::RawChar()
         m_blockLen = std::fread(m_block.data(), 1, BLOCK_SIZE, m_file);
         m_blockPos = 0;
         m_total += m_blockLen;
+        if (m_copy && m_total <= TABLE_READ_LIMIT)
+            m_copy->append(m_block.data(), m_blockLen);
         if (m_total > TABLE_READ_LIMIT) {
             m_bTooLong = true;
             m_bAtEnd = true;

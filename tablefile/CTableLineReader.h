@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "tablefile/TableFile.h"
@@ -11,7 +12,8 @@
 // piece is consumed but not stored. Memory stays bounded whatever the file.
 class CTableLineReader {
 public:
-    explicit CTableLineReader(std::FILE* file);
+    // copy, when given, receives every byte read from the file, as read.
+    explicit CTableLineReader(std::FILE* file, std::string* copy = nullptr);
 
     // The next piece into m_line (NUL-terminated, may hold NULs inside);
     // false once the file is at its end or a read failed.
@@ -35,6 +37,7 @@ private:
     static constexpr std::size_t BLOCK_SIZE = 8 * 1024;
 
     std::FILE* m_file;
+    std::string* m_copy;
     std::vector<char> m_block;
     std::size_t m_blockPos = 0;
     std::size_t m_blockLen = 0;

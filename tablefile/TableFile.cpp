@@ -68,13 +68,15 @@ struct FileCloser {
 
 } // namespace
 
-bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COperator& op, CTableFileError* where)
+bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COperator& op, CTableFileError* where,
+                     std::string* fileBytes)
 {
     // The table is gathered apart and put in place only once the whole file
     // has parsed, so a failed load never leaves a half table to be written.
     std::string scratch;
 
-    CTableLineReader reader(file);
+    std::string bytes;
+    CTableLineReader reader(file, fileBytes ? &bytes : nullptr);
     bool sawNul = false;
     while (reader.ReadPiece()) {
         const char* line = reader.Line();
@@ -127,11 +129,13 @@ bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COpe
 
     std::memcpy(pszText, scratch.data(), scratch.size());
     *pnChars = static_cast<std::int32_t>(scratch.size());
+    if (fileBytes)
+        *fileBytes = std::move(bytes);
     return true;
 }
 
 bool ReadTableFile(const std::string& path, char* pszText, std::int32_t* pnChars, COperator& op,
-                   CTableFileError* where)
+                   CTableFileError* where, std::string* fileBytes)
 {
     TableOpenOutcome opened = TableOpenOutcome::Refused;
     std::string reason;
@@ -142,7 +146,7 @@ bool ReadTableFile(const std::string& path, char* pszText, std::int32_t* pnChars
         op.Warning(opened == TableOpenOutcome::NoWriter ? MSG_NO_WRITER : MSG_OPEN_FAILED);
         return false;
     }
-    return ReadTableStream(file.get(), pszText, pnChars, op, where);
+    return ReadTableStream(file.get(), pszText, pnChars, op, where, fileBytes);
 }
 
 std::string TableErrorLine(const std::string& path, const CTableFileError& where)

@@ -23,9 +23,10 @@ struct CTableFileError {
 // Reads the table file at path into pszText (TABLE_TEXT_CAPACITY characters)
 // and its count into *pnChars. Problems are shown to op as warnings, and
 // where, when given, learns where they lie. On failure neither pszText nor
-// *pnChars changes.
+// *pnChars changes. fileBytes, when given, receives the file's bytes as they
+// were read and parsed (one read, so a digest of them is of the table loaded).
 bool ReadTableFile(const std::string& path, char* pszText, std::int32_t* pnChars, COperator& op,
-                   CTableFileError* where = nullptr);
+                   CTableFileError* where = nullptr, std::string* fileBytes = nullptr);
 
 // "FILE:LINE:COLUMN: c = Z" for a character outside the format, "FILE: REASON"
 // for a file that could not be opened; empty when the error names neither.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class COperator;
 struct CTableFileError;
@@ -10,4 +11,4 @@ struct CTableFileError;
 // every entry point parses the same way. Same contract as ReadTableFile, less
 // the opening of the file.
 bool ReadTableStream(std::FILE* file, char* pszText, std::int32_t* pnChars, COperator& op,
-                     CTableFileError* where = nullptr);
+                     CTableFileError* where = nullptr, std::string* fileBytes = nullptr);

@@ -141,7 +141,8 @@ bool CFileLock::Held(std::string& error) const
     return false;
 }
 
-bool ReadSmallFile(const std::string& path, std::string& content, std::string& error, bool* missing, bool noFollow)
+bool ReadSmallFile(const std::string& path, std::string& content, std::string& error, bool* missing, bool noFollow,
+                   std::size_t limit)
 {
     if (missing)
         *missing = false;
@@ -172,6 +173,10 @@ bool ReadSmallFile(const std::string& path, std::string& content, std::string& e
         if (n == 0)
             break;
         content.append(buffer, static_cast<std::size_t>(n));
+        if (content.size() >= limit) {
+            content.resize(limit);
+            break;
+        }
     }
     close(fd);
     return true;

@@ -146,7 +146,8 @@ bool CFileLock::Held(std::string& error) const
     return false;
 }
 
-bool ReadSmallFile(const std::string& path, std::string& content, std::string& error, bool* missing, bool noFollow)
+bool ReadSmallFile(const std::string& path, std::string& content, std::string& error, bool* missing, bool noFollow,
+                   std::size_t limit)
 {
     if (missing)
         *missing = false;
@@ -179,6 +180,10 @@ bool ReadSmallFile(const std::string& path, std::string& content, std::string& e
         if (n == 0)
             break;
         content.append(buffer, n);
+        if (content.size() >= limit) {
+            content.resize(limit);
+            break;
+        }
     }
     CloseHandle(file);
     return true;

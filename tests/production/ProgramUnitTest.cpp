@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -193,6 +194,22 @@ TEST_F(ProgramUnitTest, WithoutAPoolTheTablesAddressIsTheOneNamed)
     ASSERT_EQ(Program(), ProcedureResult::Done) << LastMessage();
     EXPECT_EQ(m_record.addressAfter, "24:1D:16:0F:08:01");
     EXPECT_EQ(m_record.name, "HS-0F0801");
+}
+
+// The digest is of the file's every byte, as read for the table: its byte
+// order mark, its CR LF and its comments too, past the reader's first block.
+TEST_F(ProgramUnitTest, TheRecordsDigestIsOfTheTableFileByteForByte)
+{
+    std::string text = "\xEF\xBB\xBF" "0000  01 02 03 04\r\n";
+    for (int i = 0; i < 200; ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "; comment line %04d, long enough to carry the file past one block\r\n", i);
+        text += line;
+    }
+    ASSERT_EQ(text.size(), 13422u);
+    m_request.tablePath = m_folder.Write("commented.txt", text);
+    ASSERT_EQ(Program(), ProcedureResult::Done) << LastMessage();
+    EXPECT_EQ(m_record.tableSha256, "cf0a028dcfef270eafbfc01cef08a824ce9efc5d65d0e12015fb4390e881edf9");
 }
 
 TEST_F(ProgramUnitTest, AnExhaustedPoolRefusesTheUnitBeforeAnythingIsSent)
