@@ -106,18 +106,19 @@ int main()
     // With the link's in-step exchanges, which the unit needs as much as its own commands.
     const auto commands = CommandsInOrder(chip.Commands(), chip.StandardCommands(), chip.StandardCommandPositions());
     const std::size_t inStep = chip.StandardCommands().size();
-    // The same exchanges by one thread with nothing but write, poll and read: the floor on this machine.
-    CBareRoundTrip bare;
-    for (int round = 0; round < ROUNDS; ++round) {
+    // The same exchanges by one thread with nothing but write, poll and read:
+    // the floor on this machine, taken as the other two are (a median of rounds).
+    std::uint64_t bytesExchanged = 0;
+    const double bareLoop = MedianPerUnit([&] {
         const CBareRoundTrip trip = RunBareRoundTrip(chip.SlavePath(), BAUD, commands);
-        if (!trip.ok) {
-            std::printf("the minimal loop failed\n");
-            return 1;
-        }
-        if (!bare.ok || trip.seconds < bare.seconds)
-            bare = trip;
+        bytesExchanged = trip.bytesExchanged;
+        return trip.ok;
+    });
+    if (bareLoop < 0) {
+        std::printf("the minimal loop failed\n");
+        return 1;
     }
-    const double wire = WireSeconds(bare.bytesExchanged, BAUD);
+    const double wire = WireSeconds(bytesExchanged, BAUD);
 
     const double core = MedianPerUnit([&] { return ProgramUnit(ctx, request, record) == ProcedureResult::Done; });
     const double cli = MedianPerUnit([&] {
@@ -133,13 +134,17 @@ int main()
     }
 
     std::printf("one unit, 4 KB table at %u baud: %zu exchanges (%zu of them in-step), %llu bytes, wire time %.1f ms\n",
-                BAUD, commands.size(), inStep, static_cast<unsigned long long>(bare.bytesExchanged),
-                wire * 1000);
+                BAUD, commands.size(), inStep, static_cast<unsigned long long>(bytesExchanged), wire * 1000);
     std::printf("talvik-cli program   %.1f ms a unit, %.0f units/min, ratio to wire time %.3f (target <= 1.10)\n",
                 cli * 1000, 60 / cli, cli / wire);
     std::printf("core ProgramUnit     %.1f ms a unit, %.0f units/min, ratio to wire time %.3f\n", core * 1000,
                 60 / core, core / wire);
-    std::printf("minimal loop         %.1f ms a unit, %.0f units/min, ratio to wire time %.3f\n", bare.seconds * 1000,
-                60 / bare.seconds, bare.seconds / wire);
+    std::printf("minimal loop         %.1f ms a unit, %.0f units/min, ratio to wire time %.3f\n", bareLoop * 1000,
+                60 / bareLoop, bareLoop / wire);
+    // What the line itself costs beyond its bytes here (pseudo-terminal hand-offs, wake-ups), and what the tool adds.
+    std::printf("beyond the wire: the minimal loop %.0f us an exchange; talvik-cli over the minimal loop %.3f "
+                "(+%.1f ms a unit: the process, the pool's and the record's syncs, the unit's checks)\n",
+                (bareLoop - wire) * 1e6 / static_cast<double>(commands.size()), cli / bareLoop,
+                (cli - bareLoop) * 1000);
     return 0;
 }
