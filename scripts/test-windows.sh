@@ -128,6 +128,12 @@ contains() { # contains NAME FILE TEXT
   if grep -qF -- "$3" "$2"; then passed=$((passed + 1)); else
     failed=$((failed + 1)); echo "FAILED $1: no '$3' in"; cat "$2"; fi
 }
+# At its start talvik-cli.exe loads the system's core libraries only; the
+# digest's bcrypt.dll is opened when a unit takes one.
+imports=$(x86_64-w64-mingw32-objdump -p "$build/cli/talvik-cli.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+  tr '[:upper:]' '[:lower:]' | sort | tr '\n' ' ')
+if [ "$imports" = "advapi32.dll kernel32.dll msvcrt.dll " ]; then passed=$((passed + 1)); else
+  failed=$((failed + 1)); echo "FAILED talvik-cli.exe loads at start: $imports"; fi
 table=$work/table.txt
 expect "read on the built-in chip" 0 cli --simulate read-eeprom 0 10
 contains "read prints the bytes" "$work/out" "C0FFEE123456"
@@ -178,6 +184,7 @@ expect "program with a pool, a name and a log" 0 cli --simulate --size 1K progra
 contains "the record names the address" "$work/station.jsonl" '"addressAfter":"00:1A:7D:10:00:00"'
 contains "the record names the name" "$work/station.jsonl" '"name":"HS-1"'
 contains "the state counts the address" "$work/station.pool.state" 'handed 1'
+contains "the record holds the table's digest" "$work/station.jsonl" "\"tableSha256\":\"$(sha256sum "$table" | cut -c1-64)\""
 expect "the log on the pool's state is refused" 2 cli --simulate --size 1K program --yes --table "Z:$table" \
   --address-pool "Z:$work/station.pool" --log "Z:$work/station.pool.state"
 expect "a control character in the name is refused" 2 cli --simulate --size 1K program --yes --table "Z:$table" \

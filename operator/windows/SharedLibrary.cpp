@@ -9,7 +9,9 @@ bool CSharedLibrary::Open(std::string& error)
     if (m_handle)
         return true;
     if (m_failure.empty()) {
-        m_handle = reinterpret_cast<void*>(LoadLibraryA(m_fileName.c_str()));
+        // Only the system's own libraries are opened on use here: from its
+        // folder, never from the program's or the current one.
+        m_handle = reinterpret_cast<void*>(LoadLibraryExA(m_fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
         if (!m_handle)
             m_failure = m_fileName + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";
     }

@@ -33,7 +33,9 @@ std::vector<CPortEntry> CRegistryPortSource::Ports() const
         data[dataSize] = 0;
         std::string port(reinterpret_cast<const char*>(data));
         // Shown in upper case, and opened as shown.
-        CharUpperBuffA(port.data(), static_cast<DWORD>(port.size()));
+        // Port names are ASCII; the user interface library is not loaded for this.
+        for (char& c : port)
+            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
         ports.push_back({port, PORT_PATH_PREFIX + port});
     }
     RegCloseKey(key);
